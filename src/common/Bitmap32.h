@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "common/Color.h"
+#include "common/Geometry.h"
+
+namespace lumivane {
+
+// A 32-bit ARGB picture in memory and nothing else: no loading, no drawing beyond
+// filling. Rows are contiguous (stride == width) and the pixel store is 64-byte aligned
+// so the row loops of the drawing code vectorise. Resizing to a size that fits the
+// current allocation reuses it, so per-frame buffers keep their memory.
+class Bitmap32 {
+public:
+    Bitmap32() = default;
+    Bitmap32(int width, int height);
+    Bitmap32(const Bitmap32& other);
+    Bitmap32& operator=(const Bitmap32& other);
+    Bitmap32(Bitmap32&& other) noexcept;
+    Bitmap32& operator=(Bitmap32&& other) noexcept;
+    ~Bitmap32() = default;
+
+    // Sets the size; the content is unspecified afterwards. Negative sizes count as 0.
+    void SetSize(int width, int height);
+    void Clear(Color32 color = 0);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    Size GetSize() const { return {m_width, m_height}; }
+    Rect BoundsRect() const { return {0, 0, m_width, m_height}; }
+    bool IsEmpty() const { return m_width == 0 || m_height == 0; }
+
+    Color32* Bits() { return m_pixels.get(); }
+    const Color32* Bits() const { return m_pixels.get(); }
+    Color32* Row(int y) { return m_pixels.get() + static_cast<std::ptrdiff_t>(y) * m_width; }
+    const Color32* Row(int y) const { return m_pixels.get() + static_cast<std::ptrdiff_t>(y) * m_width; }
+    Color32 Pixel(int x, int y) const { return Row(y)[x]; }
+    void SetPixel(int x, int y, Color32 c) { Row(y)[x] = c; }
+
+    // Sets the alpha byte of every pixel, keeping the colour channels.
+    void SetAlpha(std::uint8_t alpha);
+
+    friend bool operator==(const Bitmap32& a, const Bitmap32& b);
+
+private:
+    struct FreeAligned {
+        void operator()(Color32* p) const;
+    };
+    std::unique_ptr<Color32[], FreeAligned> m_pixels;
+    std::size_t m_capacity = 0;  // in pixels
+    int m_width = 0;
+    int m_height = 0;
+};
+
+}  // namespace lumivane

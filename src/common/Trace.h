@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace lumivane {
+
+// The diagnostic hook. Silent unless LUMIVANE_TRACE=1, then each text goes to standard
+// error on a line of its own. Tests may install a sink to see the texts.
+void Trace(std::string_view text);
+
+using TraceSink = void (*)(std::string_view text);
+void SetTraceSink(TraceSink sink);  // nullptr restores the default
+
+}  // namespace lumivane

@@ -1,0 +1,11 @@
+#include "trans/Effects.h"
+
+#include "trans/TransitionContext.h"
+
+namespace lumivane {
+
+// FIXME: not written yet; the engine's final frame shows the new image at once.
+void DoRandomCells(TransitionContext&, int) {}
+void DoSpiralSweep(TransitionContext&, int) {}
+
+}  // namespace lumivane

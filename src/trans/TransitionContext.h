@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/Bitmap32.h"
+#include "common/Clock.h"
+#include "common/Geometry.h"
+#include "trans/TransitionFlags.h"
+
+namespace lumivane {
+
+// What every effect sees of the running transition: the five pictures the worker owns,
+// the source and destination rectangles of the next draw, and the frame primitives.
+// All geometry is in pixels of the new image (Width x Height); all times are MsClock ms.
+//
+// Invariants kept by the primitives:
+//   - Accumulated holds the picture as far as the transition has got: the old image plus
+//     every part of the new image drawn with DrawNewPart.
+//   - After BeginFrame, Frame equals Accumulated.
+class TransitionContext {
+public:
+    virtual ~TransitionContext() = default;
+
+    int Width = 0;   // W of the effect tables
+    int Height = 0;  // H of the effect tables
+
+    Bitmap32 NewImage;
+    Bitmap32 OldImage;
+    Bitmap32 Scratch;      // working picture of the mask, zoom and fade effects
+    Bitmap32 Frame;        // the frame being composed
+    Bitmap32 Accumulated;  // see above
+
+    Rect SrcRect;
+    Rect DstRect;
+
+    // Frame primitives. BeginFrame returns false when no frame can be begun; the slide
+    // effects end then (the software path always succeeds).
+    virtual bool BeginFrame() = 0;
+    // NewImage's SrcRect into Frame's DstRect (stretched when the sizes differ), and the
+    // same pixels into Accumulated.
+    virtual void DrawNewPart() = 0;
+    // OldImage's SrcRect into Frame's DstRect; Accumulated is untouched.
+    virtual void DrawOldPart() = 0;
+    // Scratch's SrcRect into Frame's DstRect; on the software path Accumulated is
+    // untouched whatever `accumulate` says.
+    virtual void DrawScratchPart(bool accumulate) = 0;
+    // Hands Frame to the user-interface thread and waits until it has been shown.
+    virtual void PresentFrame() = 0;
+
+    // True once TransitionAbort or TransitionSkip is set; effects test it at frame boundaries.
+    bool StopRequested() const { return TransitionAbort.load() || TransitionSkip.load(); }
+    std::int32_t Duration() const { return TransitionDuration.load(); }
+    std::uint32_t Now() const { return MsClock(); }
+    void Sleep(std::uint32_t ms) const { SleepMs(ms); }
+};
+
+}  // namespace lumivane
