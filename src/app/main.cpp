@@ -1,1 +1,50 @@
-int main() { return 0; }
+#include <QApplication>
+#include <QStringList>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/ModeFlags.h"
+#include "app/RunMode.h"
+#include "app/SaverWindow.h"
+#include "platform/Desktop.h"
+#include "platform/QtUiDispatcher.h"
+#include "trans/TransitionEngine.h"
+#include "trans/TransitionFlags.h"
+
+int main(int argc, char* argv[])
+{
+    using namespace lumivane;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(ApplicationTitle()));
+    QtUiDispatcher dispatcher;
+    InstallUiDispatcher(&dispatcher);
+
+    std::vector<std::string> arguments;
+    const QStringList all = QApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        arguments.push_back(all[i].toStdString());
+    // The package is read from the program file itself; the run mode is decided by the name
+    // the program was started under, so a link named *.exe runs as a presentation.
+    const std::string executable = QApplication::applicationFilePath().toStdString();
+    const std::string invokedName = argc > 0 ? std::string(argv[0]) : executable;
+
+    int result = 0;
+    {
+        TSSWindow window(SelectRunMode(invokedName, arguments), executable);
+        if (!TerminateRequested()) {
+            // FIXME: in settings runs the playlist editor and the About window are created here.
+            window.show();
+            result = QApplication::exec();
+        }
+        // A transition worker hands its frames to this thread; stop it and keep serving its
+        // hand-overs until it has ended, before the window it paints goes away.
+        TransitionAbort = true;
+        while (!WaitForTransitionEnd(std::chrono::milliseconds(10)))
+            QApplication::processEvents();
+    }
+    if (!DeferredExitUrl().empty())
+        OpenAddress(DeferredExitUrl());
+    InstallUiDispatcher(nullptr);
+    return result;
+}

@@ -1,0 +1,410 @@
+#include "app/SaverWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/InputTranslator.h"
+#include "app/ModeFlags.h"
+#include "app/SaverSession.h"
+#include "common/Random.h"
+#include "common/Trace.h"
+#include "platform/Cursor.h"
+#include "platform/Desktop.h"
+#include "platform/WindowPlacement.h"
+#include "trans/TransitionFlags.h"
+
+namespace lumivane {
+
+std::string& ApplicationTitle()
+{
+    static std::string title = "Screen Saver";
+    return title;
+}
+
+bool& TerminateRequested()
+{
+    static bool requested = false;
+    return requested;
+}
+
+std::string& DeferredExitUrl()
+{
+    static std::string address;
+    return address;
+}
+
+namespace {
+constexpr int kConfigBoxWidth = 577;
+constexpr int kConfigBoxHeight = 409;
+constexpr int kPreviewWidth = 152;
+constexpr int kPreviewHeight = 112;
+}  // namespace
+
+TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
+    : m_runMode(std::move(runMode)), m_executablePath(std::move(executablePath)),
+      m_session(std::make_unique<SaverSession>())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(false);
+    setMouseTracking(true);
+    m_messageHook = std::make_unique<ApplicationMessageHook>(
+        [this](const SaverMessage& message) { DeactivateScrSaver(message, m_exit, *this); });
+    Timer.setInterval(5000);
+    tmrPreviewTrans.setInterval(200);
+    FlashTimer.setInterval(100);
+    GifTimer.setInterval(1);
+    connect(&Timer, &QTimer::timeout, this, &TSSWindow::TimerTimer);
+    FormCreate();
+}
+
+TSSWindow::~TSSWindow() { FormDestroy(); }
+
+// ---- Creation ---------------------------------------------------------------------------
+
+void TSSWindow::FormCreate()
+{
+    SelectMode();
+    Modes().OSVersionCode = -1;
+    if (Modes().SaverMode && Modes().PreviewMode) {
+        LoadPreviewImage();
+    } else if (Modes().SaverMode) {
+        CreateShowRun();
+    } else {
+        CreateDialogRun();
+    }
+    RegisterSaverHotKeys();
+}
+
+void TSSWindow::SelectMode()
+{
+    switch (m_runMode.Mode) {
+    case RunMode::Presentation:
+        FullScreenActivation();
+        Modes().PresentationMode = true;
+        // FIXME: the presentation toolbar is placed centred at the bottom of the primary
+        // screen here once it exists.
+        break;
+    case RunMode::FullScreen:
+        FullScreenActivation();
+        break;
+    case RunMode::Preview:
+        PreviewActivation();
+        break;
+    case RunMode::PasswordChange:
+        PasswordChangeActivation();
+        break;
+    case RunMode::Configuration:
+        ConfigurationActivation();
+        break;
+    }
+}
+
+void TSSWindow::FullScreenActivation()
+{
+    SetScreenSaverRunning(true);
+    // The remembered cursor state starts hidden; this is the one hide it refers to.
+    ShowCursorOnce(false);
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        PlaceFullScreen(*this, *primary);
+    OnMainSaverActive();
+}
+
+void TSSWindow::PreviewActivation()
+{
+    bool embedded = false;
+    if (m_runMode.WindowId)
+        embedded = EmbedIntoHost(*this, *m_runMode.WindowId);
+    if (embedded)
+        setGeometry(0, 0, kPreviewWidth, kPreviewHeight);
+    else
+        resize(kPreviewWidth, kPreviewHeight);
+    OnPreviewActive();
+}
+
+void TSSWindow::ConfigurationActivation()
+{
+    BuildConfigurationPanel();
+    setFixedSize(kConfigBoxWidth, kConfigBoxHeight);
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        move(primary->availableGeometry().center() - rect().center());
+    if (m_runMode.SwitchLetter == "C")
+        EnableDisplayPropertiesWindow(false);
+    OnConfigBoxActive();
+}
+
+void TSSWindow::PasswordChangeActivation()
+{
+    ChangeSaverPassword(m_runMode.WindowId.value_or(0));
+    TerminateRequested() = true;
+}
+
+void TSSWindow::OnMainSaverActive() { Modes().SaverMode = true; }
+
+void TSSWindow::OnPreviewActive()
+{
+    Modes().PreviewMode = true;
+    OnMainSaverActive();
+}
+
+void TSSWindow::OnConfigBoxActive()
+{
+    // FIXME: the settings dialog's pages are filled from the package here once they exist.
+    if (!ReadData(true))
+        TerminateRequested() = true;
+}
+
+void TSSWindow::BuildConfigurationPanel()
+{
+    // FIXME: the full settings dialog replaces this panel; until then it offers Close,
+    // which ends the run through the close step so the settings are written.
+    CfgBox = new QWidget(this);
+    CfgBox->setGeometry(0, 0, kConfigBoxWidth, kConfigBoxHeight);
+    CfgBox->setAutoFillBackground(true);
+    CfgBox->setPalette(QApplication::palette());
+    auto* layout = new QVBoxLayout(CfgBox);
+    layout->addStretch();
+    btnClose = new QPushButton(QStringLiteral("Close"), CfgBox);
+    btnClose->setDefault(true);
+    layout->addWidget(btnClose, 0, Qt::AlignRight);
+    connect(btnClose, &QPushButton::clicked, this, &TSSWindow::btnCloseClick);
+}
+
+void TSSWindow::btnCloseClick() { close(); }
+
+void TSSWindow::CreateShowRun()
+{
+    m_showDirectly = true;
+    // FIXME: screen 0's display buffer and its desktop copy are prepared here.
+    Randomize();
+    if (!ReadData(false)) {
+        TerminateRequested() = true;
+        return;
+    }
+    if (Modes().PresentationMode && !m_session->AllowPresentationMode())
+        TerminateRequested() = true;
+    // FIXME: the Flash player host is created here when the package carries one.
+    m_messageHook->Install();
+    // FIXME: the secondary screens, the overlay data provider, the clock and the calendar,
+    // the per-screen frames and the music are set up here.
+    // FIXME: the first item is chosen and shown here and the slide timer started.
+    m_session->Settings.DesktopStart = false;
+    // FIXME: the content update service and the RSS reader start here when enabled.
+}
+
+void TSSWindow::CreateDialogRun()
+{
+    // FIXME: the effect preview and the playlist group of the dialog are prepared here.
+}
+
+void TSSWindow::LoadPreviewImage()
+{
+    setAutoFillBackground(true);
+    PrImage = new QLabel(this);
+    PrImage->setScaledContents(true);
+    PrImage->setGeometry(rect());
+    PrImage->hide();
+    QImage picture;
+    if (m_session->LoadPreviewPicture(m_executablePath, picture)) {
+        PrImage->setPixmap(QPixmap::fromImage(picture));
+        PrImage->show();
+    }
+}
+
+// ---- Show, hide, paint --------------------------------------------------------------------
+
+void TSSWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TSSWindow::FormShow()
+{
+    const QPoint cursor = QCursor::pos();
+    m_exit.CursorStartPoint = {cursor.x(), cursor.y()};
+    if (Modes().SaverMode && !Modes().PreviewMode)
+        GrabInput(*this);
+}
+
+void TSSWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    FormHide();
+}
+
+void TSSWindow::FormHide() { m_messageHook->Remove(); }
+
+void TSSWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // FIXME: the screen buffer of screen 0 is copied here 1:1 once the display exists.
+    painter.fillRect(rect(), Qt::black);
+}
+
+void TSSWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The settings dialog's Close button is both its default and its cancel button.
+    const int key = event->key();
+    if (btnClose && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        btnClose->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- Finish and close -----------------------------------------------------------------------
+
+void TSSWindow::Suspend()
+{
+    Modes().Suspended = true;
+    Timer.stop();
+}
+
+void TSSWindow::Resume()
+{
+    Timer.start();
+    Modes().Suspended = false;
+}
+
+void TSSWindow::FinishScreenSaver(bool exit)
+{
+    if (exit && !TransitionRunning.load()) {
+        Suspend();
+        ShowCursorOnce(true);  // the password check shows the cursor once
+        if (!VerifySaverPassword()) {
+            ShowCursorOnce(false);
+            exit = false;
+        }
+        Resume();
+    }
+    if (!exit)
+        return;
+    try {
+        Trace("FinishScreenSaver done");
+        TransitionAbort = true;
+        // FIXME: the slide animation, the video, the music and the enter sound stop here.
+        if (!TransitionRunning.load())
+            close();
+        else
+            TransitionNoFinalFrame = true;
+    } catch (const std::exception& error) {
+        Trace(std::string("Err: ") + error.what());
+    }
+}
+
+void TSSWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closeHandlerInstalled)
+        FormClose();
+    event->accept();
+}
+
+void TSSWindow::FormClose()
+{
+    // FIXME: the content update and RSS reader threads are asked to stop here.
+    m_closeHandlerInstalled = false;
+    Trace("Form Close");
+    TransitionAbort = true;
+    Timer.stop();
+    if (Modes().SaverMode && !Modes().PreviewMode)
+        ReleaseInput(*this);
+    hide();
+    SetCursorVisible(true);
+    QFile::remove(QString::fromStdString(m_session->TempFolder() + "SSDATA.DAT"));
+    ReleaseModeComponent();
+    Trace("Screensaver freed");
+    if (!Modes().PreviewMode) {
+        Trace("Delete snd files");
+        // FIXME: the temporary file of the current melody is deleted here.
+        if (Modes().SaverMode) {
+            Trace("Extradata exitlink stuff");
+            HandOverExitAddress();
+        } else {
+            m_session->SaveSettings();
+        }
+    }
+    if (!Modes().SaverMode)
+        return;
+    // FIXME: the run's surfaces, overlays and tables are freed here, and the exit banner
+    // is shown when the package has one and no transition runs.
+}
+
+void TSSWindow::ReleaseModeComponent()
+{
+    if (m_runMode.SwitchLetter == "C")
+        EnableDisplayPropertiesWindow(true);
+    SetScreenSaverRunning(false);
+    ShowCursorOnce(true);
+}
+
+void TSSWindow::HandOverExitAddress()
+{
+    const std::string& address = m_exit.ExitUrl;
+    if (address.empty())
+        return;
+    // Version codes 5 and 6 deferred the address to the process end; this platform's code
+    // is -1, so it opens at once.
+    if (Modes().OSVersionCode == 5 || Modes().OSVersionCode == 6)
+        DeferredExitUrl() = address;
+    else
+        OpenAddress(address);
+}
+
+void TSSWindow::FormDestroy()
+{
+    Trace("Form Destroy");
+    UnregisterSaverHotKeys();
+}
+
+// ---- Exit filter host -----------------------------------------------------------------------
+
+void TSSWindow::ShowPresentationToolbar()
+{
+    // FIXME: the presentation toolbar appears here and its hide timer starts.
+}
+
+bool TSSWindow::CursorInsidePresentationToolbar(Point cursor) const
+{
+    if (!PresPanel || !PresPanel->isVisible())
+        return false;
+    const QRect area(PresPanel->mapToGlobal(QPoint(0, 0)), PresPanel->size());
+    return area.contains(cursor.X, cursor.Y);
+}
+
+void TSSWindow::PresentationNext()
+{
+    // FIXME: the toolbar's Next runs here.
+}
+
+void TSSWindow::SetCursorVisible(bool visible)
+{
+    if (visible == m_cursorVisible)
+        return;
+    m_cursorVisible = visible;
+    ShowCursorOnce(visible);
+}
+
+void TSSWindow::SetWallpaperFromCurrentPicture()
+{
+    // FIXME: the wallpaper command runs here.
+}
+
+void TSSWindow::TimerTimer()
+{
+    // FIXME: the slide show's timer step runs here.
+    Timer.stop();
+}
+
+}  // namespace lumivane

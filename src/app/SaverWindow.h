@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/ExitFilter.h"
+#include "app/RunMode.h"
+
+class QLabel;
+class QPushButton;
+
+namespace lumivane {
+
+class ApplicationMessageHook;
+struct SaverSession;
+
+// The program's main window and the hub of every run mode: the full-screen show on the
+// primary monitor, the preview inside a host window, or the settings dialog. Its methods
+// only sequence the steps; the decisions live in the units they call.
+class TSSWindow final : public QWidget, private ExitFilterHost {
+    Q_OBJECT
+
+public:
+    // Runs the whole creation step: the mode is decided, and in full-screen runs the package
+    // has been read and the show has started when the constructor returns.
+    TSSWindow(RunModeChoice runMode, std::string executablePath);
+    ~TSSWindow() override;
+
+    // The finish step: media stop, the password check, then the window closes; during a
+    // transition the close waits for the transition's end.
+    void FinishScreenSaver(bool exit) override;
+    void Suspend();
+    void Resume();
+    // Reads the package and the settings; false after the error message was shown and the
+    // application was asked to terminate.
+    bool ReadData(bool configOnly);
+
+    const RunModeChoice& Mode() const { return m_runMode; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormHide();
+    void FormClose();
+    void FormDestroy();
+
+    // Activations of the run mode, each raising its event at the end.
+    void SelectMode();
+    void FullScreenActivation();
+    void PreviewActivation();
+    void ConfigurationActivation();
+    void PasswordChangeActivation();
+    void ReleaseModeComponent();
+    void OnMainSaverActive();
+    void OnPreviewActive();
+    void OnConfigBoxActive();
+
+    void CreateShowRun();
+    void CreateDialogRun();
+    void BuildConfigurationPanel();
+    void LoadPreviewImage();
+    void HandOverExitAddress();
+    void btnCloseClick();
+
+    // ExitFilterHost
+    void ShowPresentationToolbar() override;
+    bool CursorInsidePresentationToolbar(Point cursor) const override;
+    void PresentationNext() override;
+    void SetCursorVisible(bool visible) override;
+    void SetWallpaperFromCurrentPicture() override;
+
+    void TimerTimer();
+
+    RunModeChoice m_runMode;
+    std::string m_executablePath;
+    std::unique_ptr<SaverSession> m_session;
+    std::unique_ptr<ApplicationMessageHook> m_messageHook;
+    ExitFilterState m_exit;
+    bool m_closeHandlerInstalled = true;
+    bool m_closeStepDone = false;
+    bool m_cursorVisible = false;
+    bool m_showDirectly = false;
+
+    QWidget* CfgBox = nullptr;
+    QLabel* PrImage = nullptr;
+    QWidget* PresPanel = nullptr;
+    QPushButton* btnClose = nullptr;
+
+    QTimer Timer;
+    QTimer tmrPreviewTrans;
+    QTimer FlashTimer;
+    QTimer GifTimer;
+    QTimer PresPanelHideTimer;
+};
+
+// The title of the application: "Screen Saver" until the package names the saver. It is
+// the caption of the package error message.
+std::string& ApplicationTitle();
+// Set when the application was asked to terminate during the window's creation; the
+// message loop is then never entered.
+bool& TerminateRequested();
+// An address to open when the process ends; empty when there is none.
+std::string& DeferredExitUrl();
+
+}  // namespace lumivane

@@ -1,0 +1,22 @@
+#pragma once
+
+class QScreen;
+class QWidget;
+
+namespace lumivane {
+
+// Gives a window exactly the geometry of a monitor, without border, above everything. On
+// X11 the window manager is bypassed, as screen savers do, so the geometry holds with or
+// without a window manager. Call before the window is shown.
+void PlaceFullScreen(QWidget& window, QScreen& screen);
+
+// Grabs the keyboard and the mouse for a shown window so that input reaches the saver
+// whatever had the focus before. Retries while the window is not yet viewable.
+void GrabInput(QWidget& window);
+void ReleaseInput(QWidget& window);
+
+// Embeds a window into a native host window (a preview); false when the host cannot be
+// used, in which case the window stays an ordinary top-level window.
+bool EmbedIntoHost(QWidget& window, unsigned long long hostWindowId);
+
+}  // namespace lumivane
