@@ -1,0 +1,58 @@
+#include "package/PackageFile.h"
+
+#include "package/PackageError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumivane {
+
+PackageFile::PackageFile(const std::string& path)
+{
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw PackageError("cannot open " + path + ": " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        throw PackageError(path + " is not a regular file");
+    }
+    length_ = static_cast<std::int64_t>(info.st_size);
+}
+
+PackageFile::~PackageFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void PackageFile::ReadAt(std::int64_t position, void* buffer, std::size_t size) const
+{
+    if (!RangeFits(position, static_cast<std::int64_t>(size), length_))
+        throw PackageError("read of " + std::to_string(size) + " bytes at " + std::to_string(position) +
+                           " lies beyond the end of the file (" + std::to_string(length_) + " bytes)");
+    if (ReadSomeAt(position, buffer, size) != size)
+        throw PackageError("short read at " + std::to_string(position));
+}
+
+std::size_t PackageFile::ReadSomeAt(std::int64_t position, void* buffer, std::size_t size) const noexcept
+{
+    if (position < 0)
+        return 0;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd_, out + done, size - done, static_cast<off_t>(position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace lumivane
