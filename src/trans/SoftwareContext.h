@@ -1,31 +1,58 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "trans/TransitionContext.h"
 
 namespace lumivane {
 
+// Whether the presenter may draw into the frame it is handed (the overlay hook does).
+enum class PresenterAccess {
+    ReadsFrame,  // the frame is only read (painted, recorded)
+    DrawsFrame,  // anything in the frame may have changed when the presenter returns
+};
+
 // The frame primitives drawn in software into the worker's own bitmaps. The worker and
 // the tests use it alike; what happens to a finished frame is the presenter's business
 // (the worker hands it to the user-interface thread, a test records it).
+//
+// BeginFrame does not copy the whole of Accumulated into Frame: the context remembers
+// which rectangles of Frame may differ from Accumulated since the last BeginFrame (old
+// and scratch parts, whatever a drawing presenter touched, areas an effect reported with
+// MarkFrameChanged) and restores only those. DrawNewPart writes into both pictures, so
+// what it draws never needs restoring. All five buffers keep their memory until Release.
 class SoftwareTransitionContext : public TransitionContext {
 public:
     using Presenter = std::function<void(Bitmap32& frame)>;
 
     // Copies both pictures; the caller may free its own right after. Frame and Accumulated
-    // start as the old picture drawn at (0, 0) on a picture of the new one's size.
+    // start as the old picture drawn at (0, 0) on a picture of the new one's size (black
+    // where the old picture is smaller); Scratch starts cleared to 0.
     void Prepare(const Bitmap32& newImage, const Bitmap32& oldImage);
-    void SetPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
+    void SetPresenter(Presenter presenter, PresenterAccess access = PresenterAccess::ReadsFrame)
+    {
+        m_presenter = std::move(presenter);
+        m_presenterAccess = access;
+    }
+    // Frees the five pictures.
+    void Release();
 
     bool BeginFrame() override;
     void DrawNewPart() override;
     void DrawOldPart() override;
     void DrawScratchPart(bool accumulate) override;
     void PresentFrame() override;
+    void MarkFrameChanged(const Rect& area) override;
 
 private:
+    // At most this many separate rectangles are remembered; more collapse into their
+    // bounding box, which costs at most one full copy at the next BeginFrame.
+    static constexpr std::size_t kMaxChangedAreas = 8;
+
     Presenter m_presenter;
+    PresenterAccess m_presenterAccess = PresenterAccess::ReadsFrame;
+    std::vector<Rect> m_changedAreas;  // parts of Frame that may differ from Accumulated
 };
 
 }  // namespace lumivane

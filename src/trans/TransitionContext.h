@@ -46,6 +46,9 @@ public:
     virtual void DrawScratchPart(bool accumulate) = 0;
     // Hands Frame to the user-interface thread and waits until it has been shown.
     virtual void PresentFrame() = 0;
+    // An effect that writes into Frame itself, not through the primitives above, says
+    // where: BeginFrame restores only the parts of Frame known to differ from Accumulated.
+    virtual void MarkFrameChanged(const Rect& area) {}
 
     // True once TransitionAbort or TransitionSkip is set; effects test it at frame boundaries.
     bool StopRequested() const { return TransitionAbort.load() || TransitionSkip.load(); }
