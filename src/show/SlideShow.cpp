@@ -137,6 +137,12 @@ void SlideShow::TimerTimer()
         m_host.FinishScreenSaver(true);
         return;
     }
+    // Only one transition may run at a time. A tick can still come during one when Next
+    // or Play asked for the next item at once (the toolbar's short wait for the running
+    // transition is not always enough); the item then follows as soon as that transition
+    // has ended, because RestartTimer starts the timer with the interval asked for.
+    if (TransitionRunning.load())
+        return;
 
     m_host.StopGif();
     if (m_host.FlashPlaying()) {

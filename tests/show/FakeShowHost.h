@@ -48,6 +48,9 @@ public:
     bool Video = false;
     bool Playing = true;
     std::uint32_t TransitionMs = 4000;
+    // When set, no transition worker can be started and LoadImage calls the show's
+    // RestartTimer itself, as the real one does in that case.
+    SlideShow* NoWorkerShow = nullptr;
     bool TransitionPending = false;
     std::uint32_t TransitionEnd = 0;
 
@@ -154,6 +157,10 @@ private:
             return;
         }
         ShownLog.push_back({now, index, EffectListEmpty ? ShownHow::Cut : ShownHow::Transition});
+        if (NoWorkerShow) {
+            NoWorkerShow->RestartTimer();
+            return;
+        }
         TransitionRunning = true;
         TransitionPending = true;
         TransitionEnd = now + (EffectListEmpty ? 0 : TransitionMs);

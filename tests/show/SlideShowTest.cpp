@@ -259,6 +259,36 @@ TEST_F(SlideShowTest, BackShowsThePreviousItemAtOnceAndTheOrderGoesOn)
     EXPECT_EQ(ShownItems(), (std::vector<std::int32_t>{0, 1, 2, 3, 2, 3, 4}));
 }
 
+TEST_F(SlideShowTest, NextDuringATransitionShowsTheItemRightAfterIt)
+{
+    UseItems(3);
+    Start();
+    RunUntil(7000);  // item 1's transition runs from 6000 to 10000
+    ASSERT_TRUE(TransitionRunning.load());
+    show.ShowNextItemNow();
+    RunUntil(9000);
+    EXPECT_EQ(host.Count("LoadImage 2"), 0);  // no second transition over the running one
+    RunUntil(10001);
+    EXPECT_EQ(host.ShownLog.back(), (Shown{10001, 2, ShownHow::Transition}));
+}
+
+TEST_F(SlideShowTest, WithoutATransitionWorkerTheItemTimeCountsFromItsTick)
+{
+    UseItems({FakeItem{}, FakeItem{8}, FakeItem{}});
+    host.NoWorkerShow = &show;
+    Start();
+    RunUntil(20000);
+    // LoadImage ran RestartTimer inside the tick; the tick still sets the item's own time.
+    const std::vector<Shown> expected{
+        {1000, 0, ShownHow::Directly},
+        {6000, 1, ShownHow::Transition},
+        {14000, 2, ShownHow::Transition},
+        {19000, 0, ShownHow::Transition},
+    };
+    EXPECT_EQ(host.ShownLog, expected);
+    EXPECT_EQ(host.Count("BroadcastNewSlide"), 3);
+}
+
 TEST_F(SlideShowTest, AnItemThatCannotBeShownIsSkippedAndTheTimerRunsOn)
 {
     UseItems({FakeItem{}, FakeItem{0, ".JPG", true}, FakeItem{}});
@@ -380,6 +410,7 @@ TEST_F(SlideShowTest, WatchdogFiresAMissedTick)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "os " << c.osVersion << " start " << c.startAt << " elapsed " << c.elapsed);
+        TransitionRunning = false;  // a case that fired left its transition running
         FakeShowHost localHost;
         localHost.Items.assign(3, FakeItem{});
         SlideShow local(localHost);
