@@ -121,6 +121,7 @@ TEST_F(SlideShowTest, IntroItemIsShownFirstAndNeverAgain)
     for (std::int32_t order : {0, 1, 2}) {
         SCOPED_TRACE(testing::Message() << "order " << order);
         clock.Set(kStart);
+        TransitionRunning = false;
         FakeShowHost localHost;
         localHost.Items.assign(4, FakeItem{});
         SlideShow local(localHost);
@@ -351,6 +352,19 @@ TEST_F(SlideShowTest, StartingARunningTimerKeepsItsCountdown)
     EXPECT_EQ(host.TimerDue, due);
     show.SetTimerInterval(3000);  // a new interval restarts it
     EXPECT_EQ(host.Calls, (std::vector<std::string>{"SetTimer 1 3000"}));
+}
+
+TEST(IsFlashItemType, AcceptsTheTwoFlashTypesInAnyCase)
+{
+    const struct {
+        std::string_view type;
+        bool flash;
+    } cases[] = {
+        {".SWF", true}, {".swf", true}, {".Fla", true}, {std::string_view(".SWF\0", 5), true},
+        {".SWF ", true}, {".SW", false}, {"SWF", false}, {".JPG", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFlashItemType(c.type), c.flash) << "type '" << c.type << "'";
 }
 
 std::vector<std::string> g_traces;
