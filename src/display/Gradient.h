@@ -4,15 +4,12 @@
 
 #include "common/Bitmap32.h"
 #include "common/Geometry.h"
+#include "display/Arithmetic.h"
 
 namespace lumivane {
 
 // The background gradients. Colours come in as 0x00BBGGRR values (system colour codes
 // already resolved); every pixel written is opaque.
-
-// a * b / c rounded to the nearest integer, halves to even, in 64-bit arithmetic.
-// A divisor of 0 gives 0.
-std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c);
 
 // Colour of step k of a gradient with last step n (step 0 = colour1, step n = colour2),
 // each channel interpolated on its own. Returns an opaque Color32.

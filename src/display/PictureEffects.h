@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/Bitmap32.h"
+#include "common/Geometry.h"
+
+namespace lumivane {
+
+// The bits of an item's ItemFlags.
+enum ItemFlagBits : std::int32_t {
+    ItemFlagMirror = 1,      // left to right
+    ItemFlagFlip = 2,        // top to bottom
+    ItemFlagGrayscale = 4,
+    ItemFlagWhiteFrame = 8,  // 20 white pixels round the picture (never for animated GIFs)
+};
+
+// Thickness of the white frame.
+inline constexpr int WhiteFrameWidth = 20;
+
+// Mirror (bit 0), then flip (bit 1), then grayscale (bit 2): gray = 0.3 blue + 0.6 green +
+// 0.1 red rounded halves to even, in all three colour channels; alpha kept. Bit 3 is the
+// frame, drawn later.
+void ApplyPictureEffects(Bitmap32& bitmap, std::int32_t flags);
+
+// Every pixel equal to the opaque form of `transparent` (its alpha byte ignored) becomes
+// the colour channels of backgroundBgr (0x00BBGGRR) with alpha 0.
+void ReplaceTransparentColor(Bitmap32& bitmap, Color32 transparent, std::uint32_t backgroundBgr);
+
+// Each pixel's alpha becomes the smaller of its alpha and the mask pixel's blue byte, and a
+// result above 250 becomes 255. Only the pixels both bitmaps have are touched.
+void ApplyMask(Bitmap32& bitmap, const Bitmap32& mask);
+
+// Draws src stretched (bilinear) into rect of dst through a dst-sized transparent working
+// bitmap: with a mask, the mask is stretched into the same rect and cuts the alpha
+// (ApplyMask). opaqueResult replaces dst's pixels with the working bitmap, so outside rect
+// dst becomes transparent black; otherwise the working bitmap is blended over dst.
+// makeSourceOpaque sets src's alpha to 255 first (src is changed). When the working
+// bitmap cannot be made, src is drawn straight into rect of dst.
+void BlendStretchDraw(Bitmap32& src, Bitmap32& dst, const Rect& rect, bool opaqueResult, bool makeSourceOpaque,
+                      const Bitmap32* mask);
+
+// The white frame round a placed picture on the composition: the 20 one-pixel outlines
+// (L-i, T-i, R+i, B+i) for i = 1..20, a ring just outside rect.
+void DrawWhiteFrame(Bitmap32& target, const Rect& rect);
+
+// An opaque one-pixel outline of rect (right and bottom exclusive), clipped.
+void DrawOutline(Bitmap32& target, const Rect& rect, Color32 color);
+
+// The picture as placed, for the slide animation: `picture` stretched to `placed`'s size,
+// with the white frame when asked, and with zoomRotate a transparent one-pixel ring round
+// everything so turned edges stay smooth. pictureRect is `placed` grown by the frame.
+struct TImageFrame {
+    Bitmap32 Image;
+    Rect PictureRect;
+};
+TImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, bool whiteFrame, bool zoomRotate);
+
+}  // namespace lumivane
