@@ -1,5 +1,7 @@
 #include "common/Draw.h"
 
+#include "common/DrawKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,49 +25,9 @@ namespace lumivane {
 
 namespace {
 
-// round(x / 255) for 0 <= x <= 255 * 255; 255 is odd, so there is never a tie.
-inline std::uint32_t Div255(std::uint32_t x) { return (x + 127) / 255; }
-
-inline Color32 LerpPixel(Color32 dst, Color32 src, std::uint32_t a)
-{
-    const std::uint32_t inverse = 255 - a;
-    Color32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t s = (src >> shift) & 0xFF;
-        const std::uint32_t d = (dst >> shift) & 0xFF;
-        out |= Div255(s * a + d * inverse) << shift;
-    }
-    return out;
-}
-
-inline Color32 BlendPixel(Color32 dst, Color32 src, std::uint32_t master)
-{
-    const std::uint32_t a = Div255(AlphaOf(src) * master);
-    // The alpha channel is the colour formula with a source value of 255.
-    return LerpPixel(dst, src | 0xFF000000u, a);
-}
-
 void CopyRow(Color32* dst, const Color32* src, int count, std::uint32_t)
 {
     std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof(Color32));
-}
-
-void LerpRow(Color32* dst, const Color32* src, int count, std::uint32_t master)
-{
-    for (int i = 0; i < count; ++i)
-        dst[i] = LerpPixel(dst[i], src[i], master);
-}
-
-void BlendRow(Color32* dst, const Color32* src, int count, std::uint32_t master)
-{
-    for (int i = 0; i < count; ++i) {
-        const Color32 s = src[i];
-        const std::uint32_t sa = AlphaOf(s);
-        if (sa == 255 && master == 255)
-            dst[i] = s;
-        else if (sa != 0)
-            dst[i] = BlendPixel(dst[i], s, master);
-    }
 }
 
 using RowFunction = void (*)(Color32* dst, const Color32* src, int count, std::uint32_t master);
@@ -76,65 +38,73 @@ RowFunction ChooseRowFunction(DrawMode mode, MasterAlpha alpha)
     if (alpha.Value == 0)
         return nullptr;
     if (mode == DrawMode::Opaque)
-        return alpha.Value == 255 ? CopyRow : LerpRow;
-    return BlendRow;
+        return alpha.Value == 255 ? CopyRow : kernels::Fastest().LerpRow;
+    return kernels::Fastest().BlendRow;
 }
 
-// Bilinear sampling tables for one axis: destination index -> first source index and the
-// weight (0..256) of the next one. The second index is clamped, so an edge reads itself.
+// Bilinear sampling table for one axis: destination index -> first source index and the
+// weight (0..256) of the next one. At the last index the weight is 0, so the sample is
+// the edge pixel itself whatever its neighbour holds.
 struct AxisTable {
-    std::vector<int> Index0;
-    std::vector<int> Index1;
+    std::vector<std::int32_t> Index;
     std::vector<std::uint32_t> Weight;
+    std::vector<std::uint32_t> WeightPairs;  // (256 - w) | (w << 16), for the column loop
 };
 
 void BuildAxisTable(AxisTable& table, int dstLength, int srcStart, int srcLength, int clampLow, int clampHigh)
 {
-    table.Index0.resize(static_cast<std::size_t>(dstLength));
-    table.Index1.resize(static_cast<std::size_t>(dstLength));
+    table.Index.resize(static_cast<std::size_t>(dstLength));
     table.Weight.resize(static_cast<std::size_t>(dstLength));
+    table.WeightPairs.resize(static_cast<std::size_t>(dstLength));
     const double scale = static_cast<double>(srcLength) / dstLength;
     for (int i = 0; i < dstLength; ++i) {
         // Pixel centres map to pixel centres.
         double position = srcStart + (i + 0.5) * scale - 0.5;
         position = std::clamp(position, static_cast<double>(clampLow), static_cast<double>(clampHigh));
-        const int fixed = static_cast<int>(std::lround(position * 256.0));
-        int index = fixed >> 8;
+        const long fixed = std::lround(position * 256.0);
+        int index = static_cast<int>(fixed >> 8);
         std::uint32_t weight = static_cast<std::uint32_t>(fixed & 0xFF);
         if (index >= clampHigh) {
             index = clampHigh;
             weight = 0;
         }
-        table.Index0[static_cast<std::size_t>(i)] = index;
-        table.Index1[static_cast<std::size_t>(i)] = std::min(index + 1, clampHigh);
-        table.Weight[static_cast<std::size_t>(i)] = weight;
+        const std::size_t k = static_cast<std::size_t>(i);
+        table.Index[k] = index;
+        table.Weight[k] = weight;
+        table.WeightPairs[k] = (256 - weight) | (weight << 16);
     }
-}
-
-inline Color32 MixPixels(Color32 p0, Color32 p1, std::uint32_t weight)
-{
-    const std::uint32_t inverse = 256 - weight;
-    Color32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t c0 = (p0 >> shift) & 0xFF;
-        const std::uint32_t c1 = (p1 >> shift) & 0xFF;
-        out |= ((c0 * inverse + c1 * weight + 128) >> 8) << shift;
-    }
-    return out;
 }
 
 // Per-thread scratch, reused from call to call so a frame loop never allocates.
-struct StretchScratch {
+struct Scratch {
     AxisTable Columns;
     AxisTable Rows;
     std::vector<Color32> VerticalRow;
     std::vector<Color32> OutputRow;
 };
 
-StretchScratch& ThreadScratch()
+Scratch& ThreadScratch()
 {
-    thread_local StretchScratch scratch;
+    thread_local Scratch scratch;
     return scratch;
+}
+
+// The columns [first, end) of the target row whose pixel centres map into [low, high)
+// along one source axis, where the source coordinate is slope * x + offset.
+void LimitSpan(double slope, double offset, double low, double high, double& first, double& end)
+{
+    if (std::abs(slope) < 1e-12) {
+        if (!(offset >= low && offset < high))
+            end = first;
+        return;
+    }
+    if (slope > 0) {
+        first = std::max(first, std::ceil((low - offset) / slope));
+        end = std::min(end, std::ceil((high - offset) / slope));
+    } else {
+        first = std::max(first, std::floor((high - offset) / slope) + 1);
+        end = std::min(end, std::floor((low - offset) / slope) + 1);
+    }
 }
 
 }  // namespace
@@ -206,33 +176,39 @@ void StretchDraw(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const 
     if (target.IsEmpty())
         return;
 
-    StretchScratch& scratch = ThreadScratch();
+    Scratch& scratch = ThreadScratch();
     // Tables cover the whole destination rectangle; only the visible part is used.
-    BuildAxisTable(scratch.Columns, dstRect.Width(), srcRect.Left, srcRect.Width(), readable.Left,
-                   readable.Right - 1);
+    // Column indices count from the readable part's left edge.
+    BuildAxisTable(scratch.Columns, dstRect.Width(), srcRect.Left - readable.Left, srcRect.Width(), 0,
+                   readable.Width() - 1);
     BuildAxisTable(scratch.Rows, dstRect.Height(), srcRect.Top, srcRect.Height(), readable.Top,
                    readable.Bottom - 1);
+    const kernels::PixelKernels& kernels = kernels::Fastest();
     const int width = target.Width();
     const int firstColumn = target.Left - dstRect.Left;
     const int sourceWidth = readable.Width();
-    scratch.VerticalRow.resize(static_cast<std::size_t>(sourceWidth));
-    scratch.OutputRow.resize(static_cast<std::size_t>(width));
-    Color32* vertical = scratch.VerticalRow.data() - readable.Left;  // indexed by source x
-    Color32* output = scratch.OutputRow.data();
+    // One pixel of padding: the column loop reads index + 1 with weight 0 at the edge.
+    scratch.VerticalRow.resize(static_cast<std::size_t>(sourceWidth) + 1);
+    Color32* vertical = scratch.VerticalRow.data();
+    // Opaque full-strength drawing writes straight into the target row.
+    const bool direct = row == CopyRow;
+    if (!direct)
+        scratch.OutputRow.resize(static_cast<std::size_t>(width));
 
     for (int y = target.Top; y < target.Bottom; ++y) {
         const std::size_t r = static_cast<std::size_t>(y - dstRect.Top);
-        const Color32* row0 = src.Row(scratch.Rows.Index0[r]);
-        const Color32* row1 = src.Row(scratch.Rows.Index1[r]);
+        const Color32* row0 = src.Row(scratch.Rows.Index[r]) + readable.Left;
         const std::uint32_t wy = scratch.Rows.Weight[r];
-        for (int x = readable.Left; x < readable.Right; ++x)
-            vertical[x] = MixPixels(row0[x], row1[x], wy);
-        for (int i = 0; i < width; ++i) {
-            const std::size_t c = static_cast<std::size_t>(firstColumn + i);
-            output[i] = MixPixels(vertical[scratch.Columns.Index0[c]], vertical[scratch.Columns.Index1[c]],
-                                  scratch.Columns.Weight[c]);
-        }
-        row(dst.Row(y) + target.Left, output, width, alpha.Value);
+        if (wy == 0)
+            std::memcpy(vertical, row0, static_cast<std::size_t>(sourceWidth) * sizeof(Color32));
+        else
+            kernels.MixRows(vertical, row0, src.Row(scratch.Rows.Index[r] + 1) + readable.Left, sourceWidth, wy);
+        vertical[sourceWidth] = vertical[sourceWidth - 1];
+        Color32* output = direct ? dst.Row(y) + target.Left : scratch.OutputRow.data();
+        kernels.MixColumns(output, vertical, scratch.Columns.Index.data() + firstColumn,
+                           scratch.Columns.WeightPairs.data() + firstColumn, width);
+        if (!direct)
+            row(dst.Row(y) + target.Left, output, width, alpha.Value);
     }
 }
 
@@ -271,43 +247,42 @@ void TransformDraw(Bitmap32& dst, const Bitmap32& src, const AffineTransform& tr
 
     // A target pixel is drawn when its centre maps inside the source; the sample is then
     // taken bilinearly around that point, clamped to the source's edge pixels. Edges are
-    // not antialiased: a pixel is either drawn or left alone.
-    StretchScratch& scratch = ThreadScratch();
+    // not antialiased: a pixel is either drawn or left alone. All coordinates below are
+    // in target pixels unless named u and v (source pixels).
+    Scratch& scratch = ThreadScratch();
     scratch.OutputRow.resize(static_cast<std::size_t>(box.Width()));
     Color32* output = scratch.OutputRow.data();
-    const int maxU = src.Width() - 1;
-    const int maxV = src.Height() - 1;
+    const bool direct = row == CopyRow;
+    // The SIMD sampler reads 2 x 2 neighbourhoods, which a one-pixel-wide source lacks.
+    const kernels::SampleRunFunction sample = src.Width() >= 2 && src.Height() >= 2
+                                                  ? kernels::Fastest().SampleRun
+                                                  : kernels::Portable().SampleRun;
+    constexpr double One = 65536.0;
+    kernels::AffineRun run{src.Bits(), src.Width(), static_cast<std::int64_t>(src.Width() - 1) << 16,
+                           static_cast<std::int64_t>(src.Height() - 1) << 16, 0, 0,
+                           std::llround(inverse.A * One), std::llround(inverse.D * One)};
     for (int y = box.Top; y < box.Bottom; ++y) {
-        int runStart = -1;
-        for (int x = box.Left; x <= box.Right; ++x) {
-            bool inside = false;
-            Color32 sample = 0;
-            if (x < box.Right) {
-                const double cx = x + 0.5;
-                const double cy = y + 0.5;
-                const double u = inverse.A * cx + inverse.B * cy + inverse.C;
-                const double v = inverse.D * cx + inverse.E * cy + inverse.F;
-                inside = u >= 0 && u < w && v >= 0 && v < h;
-                if (inside) {
-                    const int fu = static_cast<int>(std::lround(std::clamp(u - 0.5, 0.0, static_cast<double>(maxU)) * 256));
-                    const int fv = static_cast<int>(std::lround(std::clamp(v - 0.5, 0.0, static_cast<double>(maxV)) * 256));
-                    const int u0 = fu >> 8;
-                    const int v0 = fv >> 8;
-                    const int u1 = std::min(u0 + 1, maxU);
-                    const int v1 = std::min(v0 + 1, maxV);
-                    const Color32 top0 = MixPixels(src.Pixel(u0, v0), src.Pixel(u1, v0), fu & 0xFF);
-                    const Color32 bottom0 = MixPixels(src.Pixel(u0, v1), src.Pixel(u1, v1), fu & 0xFF);
-                    sample = MixPixels(top0, bottom0, fv & 0xFF);
-                }
-            }
-            if (inside) {
-                if (runStart < 0)
-                    runStart = x;
-                output[x - runStart] = sample;
-            } else if (runStart >= 0) {
-                row(dst.Row(y) + runStart, output, x - runStart, alpha.Value);
-                runStart = -1;
-            }
+        // The source point of the centre of pixel x of this row is (A x + uRow, D x + vRow).
+        const double cy = y + 0.5;
+        const double uRow = inverse.A * 0.5 + inverse.B * cy + inverse.C;
+        const double vRow = inverse.D * 0.5 + inverse.E * cy + inverse.F;
+        double first = box.Left;
+        double end = box.Right;
+        LimitSpan(inverse.A, uRow, 0, w, first, end);
+        LimitSpan(inverse.D, vRow, 0, h, first, end);
+        if (!(first < end))
+            continue;
+        const int x0 = static_cast<int>(first);
+        const int count = static_cast<int>(end) - x0;
+        // Samples sit half a pixel up and left of the point: pixel i covers [i, i + 1).
+        run.U0 = std::llround((inverse.A * x0 + uRow - 0.5) * One);
+        run.V0 = std::llround((inverse.D * x0 + vRow - 0.5) * One);
+        Color32* target = dst.Row(y) + x0;
+        if (direct) {
+            sample(target, run, count);
+        } else {
+            sample(output, run, count);
+            row(target, output, count, alpha.Value);
         }
     }
 }
@@ -320,11 +295,10 @@ void FillRect(Bitmap32& dst, const Rect& rect, Color32 color, DrawMode mode)
     if (mode == DrawMode::Blend && AlphaOf(color) != 255) {
         if (AlphaOf(color) == 0)
             return;
-        for (int y = target.Top; y < target.Bottom; ++y) {
-            Color32* p = dst.Row(y);
-            for (int x = target.Left; x < target.Right; ++x)
-                p[x] = BlendPixel(p[x], color, 255);
-        }
+        std::vector<Color32>& colorRow = ThreadScratch().OutputRow;
+        colorRow.assign(static_cast<std::size_t>(target.Width()), color);
+        for (int y = target.Top; y < target.Bottom; ++y)
+            kernels::Fastest().BlendRow(dst.Row(y) + target.Left, colorRow.data(), target.Width(), 255);
         return;
     }
     for (int y = target.Top; y < target.Bottom; ++y)

@@ -1,0 +1,299 @@
+#include "common/DrawKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumivane::kernels {
+
+namespace {
+
+// round(x / 255) for 0 <= x <= 255 * 255. 255 is odd, so there is never a tie; the SIMD
+// loops use the equivalent ((x + 128) + ((x + 128) >> 8)) >> 8, exact over that range.
+inline std::uint32_t Div255(std::uint32_t x) { return (x + 127) / 255; }
+
+inline Color32 LerpPixel(Color32 dst, Color32 src, std::uint32_t a)
+{
+    const std::uint32_t inverse = 255 - a;
+    Color32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t s = (src >> shift) & 0xFF;
+        const std::uint32_t d = (dst >> shift) & 0xFF;
+        out |= Div255(s * a + d * inverse) << shift;
+    }
+    return out;
+}
+
+inline Color32 BlendPixel(Color32 dst, Color32 src, std::uint32_t master)
+{
+    const std::uint32_t a = Div255(AlphaOf(src) * master);
+    // The alpha channel is the colour formula with a source value of 255.
+    return LerpPixel(dst, src | 0xFF000000u, a);
+}
+
+// weight in 0..256.
+inline Color32 MixPixels(Color32 p0, Color32 p1, std::uint32_t weight)
+{
+    const std::uint32_t inverse = 256 - weight;
+    Color32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t c0 = (p0 >> shift) & 0xFF;
+        const std::uint32_t c1 = (p1 >> shift) & 0xFF;
+        out |= ((c0 * inverse + c1 * weight + 128) >> 8) << shift;
+    }
+    return out;
+}
+
+void BlendRowPortable(Color32* dst, const Color32* src, int count, std::uint32_t master)
+{
+    for (int i = 0; i < count; ++i) {
+        const Color32 s = src[i];
+        const std::uint32_t sa = AlphaOf(s);
+        if (sa == 255 && master == 255)
+            dst[i] = s;
+        else if (sa != 0)
+            dst[i] = BlendPixel(dst[i], s, master);
+    }
+}
+
+void LerpRowPortable(Color32* dst, const Color32* src, int count, std::uint32_t master)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = LerpPixel(dst[i], src[i], master);
+}
+
+void MixRowsPortable(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = MixPixels(row0[i], row1[i], weight);
+}
+
+void MixColumnsPortable(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs,
+                        int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = MixPixels(row[index[i]], row[index[i] + 1], pairs[i] >> 16);
+}
+
+// The source point of one sample: the top-left pixel of its 2 x 2 neighbourhood and the
+// weights of the right column and the bottom row. At the last column or row the
+// neighbourhood steps one pixel back and takes the far pixel whole, so it never leaves
+// the source and the result equals a sample of the edge pixel itself.
+struct SamplePoint {
+    int X, Y;
+    std::uint32_t WeightX, WeightY;
+};
+
+inline SamplePoint Locate(const AffineRun& run, int i)
+{
+    const std::int64_t u = std::clamp<std::int64_t>(run.U0 + static_cast<std::int64_t>(i) * run.DU, 0, run.MaxU);
+    const std::int64_t v = std::clamp<std::int64_t>(run.V0 + static_cast<std::int64_t>(i) * run.DV, 0, run.MaxV);
+    SamplePoint p{static_cast<int>(u >> 16), static_cast<int>(v >> 16), static_cast<std::uint32_t>((u >> 8) & 0xFF),
+                  static_cast<std::uint32_t>((v >> 8) & 0xFF)};
+    const int lastX = static_cast<int>(run.MaxU >> 16);
+    const int lastY = static_cast<int>(run.MaxV >> 16);
+    if (p.X >= lastX && lastX > 0) {
+        p.X = lastX - 1;
+        p.WeightX = 256;
+    }
+    if (p.Y >= lastY && lastY > 0) {
+        p.Y = lastY - 1;
+        p.WeightY = 256;
+    }
+    return p;
+}
+
+void SampleRunPortable(Color32* out, const AffineRun& run, int count)
+{
+    const int lastX = static_cast<int>(run.MaxU >> 16);
+    const int lastY = static_cast<int>(run.MaxV >> 16);
+    for (int i = 0; i < count; ++i) {
+        const SamplePoint p = Locate(run, i);
+        const Color32* top = run.Source + static_cast<std::ptrdiff_t>(p.Y) * run.Stride;
+        const Color32* bottom = top + (p.Y < lastY ? run.Stride : 0);
+        const int right = p.X < lastX ? 1 : 0;
+        const Color32 left = MixPixels(top[p.X], bottom[p.X], p.WeightY);
+        const Color32 far = MixPixels(top[p.X + right], bottom[p.X + right], p.WeightY);
+        out[i] = MixPixels(left, far, p.WeightX);
+    }
+}
+
+#if defined(__SSE2__)
+
+inline __m128i Div255Lanes(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+void BlendRowSse2(Color32* dst, const Color32* src, int count, std::uint32_t master)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i masterLanes = _mm_set1_epi16(static_cast<short>(master));
+    const __m128i all255 = _mm_set1_epi16(255);
+    const __m128i alphaByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const int alphaBits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(s, alphaByte), alphaByte));
+        if (master == 255 && (alphaBits & 0x8888) == 0x8888) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        // The effective alpha of the four pixels, one per 32-bit lane, then spread to
+        // the four channels of each pixel.
+        __m128i a = Div255Lanes(_mm_mullo_epi16(_mm_srli_epi32(s, 24), masterLanes));
+        a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        const __m128i aLow = _mm_unpacklo_epi32(a, a);
+        const __m128i aHigh = _mm_unpackhi_epi32(a, a);
+        s = _mm_or_si128(s, alphaByte);
+        const __m128i low = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), aLow),
+                                                      _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero),
+                                                                      _mm_sub_epi16(all255, aLow))));
+        const __m128i high = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), aHigh),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero),
+                                                                       _mm_sub_epi16(all255, aHigh))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+    BlendRowPortable(dst + i, src + i, count - i, master);
+}
+
+void LerpRowSse2(Color32* dst, const Color32* src, int count, std::uint32_t master)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_set1_epi16(static_cast<short>(master));
+    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - master));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i low = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), a),
+                                                      _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverse)));
+        const __m128i high = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), a),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverse)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+    LerpRowPortable(dst + i, src + i, count - i, master);
+}
+
+void MixRowsSse2(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w1 = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i half = _mm_set1_epi16(128);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + i));
+        const __m128i low = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1)),
+                          half),
+            8);
+        const __m128i high = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1)),
+                          half),
+            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+    MixRowsPortable(out + i, row0 + i, row1 + i, count - i, weight);
+}
+
+// Two neighbouring pixels, loaded as 8 bytes, mixed by a packed weight pair: the channels
+// are interleaved as (left, right) 16-bit pairs so one multiply-add gives each channel.
+inline __m128i MixPairSse2(__m128i pair, __m128i weights)
+{
+    const __m128i wide = _mm_unpacklo_epi8(pair, _mm_setzero_si128());
+    const __m128i interleaved = _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(interleaved, weights), _mm_set1_epi32(128)), 8);
+}
+
+inline __m128i LoadPair(const Color32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+inline void StoreFour(Color32* out, __m128i p0, __m128i p1, __m128i p2, __m128i p3)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+}
+
+void MixColumnsSse2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs,
+                    int count)
+{
+    int i = 0;
+    const auto mix = [&](int k) {
+        return MixPairSse2(LoadPair(row + index[k]), _mm_set1_epi32(static_cast<int>(pairs[k])));
+    };
+    for (; i + 4 <= count; i += 4)
+        StoreFour(out + i, mix(i), mix(i + 1), mix(i + 2), mix(i + 3));
+    MixColumnsPortable(out + i, row, index + i, pairs + i, count - i);
+}
+
+inline __m128i SampleSse2(const AffineRun& run, int i)
+{
+    const SamplePoint p = Locate(run, i);
+    const Color32* top = run.Source + static_cast<std::ptrdiff_t>(p.Y) * run.Stride + p.X;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_unpacklo_epi8(LoadPair(top), zero);
+    const __m128i lower = _mm_unpacklo_epi8(LoadPair(top + run.Stride), zero);
+    const __m128i vertical = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(upper, _mm_set1_epi16(static_cast<short>(256 - p.WeightY))),
+                                    _mm_mullo_epi16(lower, _mm_set1_epi16(static_cast<short>(p.WeightY)))),
+                      _mm_set1_epi16(128)),
+        8);
+    const __m128i interleaved = _mm_unpacklo_epi16(vertical, _mm_srli_si128(vertical, 8));
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((256 - p.WeightX) | (p.WeightX << 16)));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(interleaved, weights), _mm_set1_epi32(128)), 8);
+}
+
+void SampleRunSse2(Color32* out, const AffineRun& run, int count)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        StoreFour(out + i, SampleSse2(run, i), SampleSse2(run, i + 1), SampleSse2(run, i + 2), SampleSse2(run, i + 3));
+    for (; i < count; ++i) {
+        const __m128i one = SampleSse2(run, i);
+        out[i] = static_cast<Color32>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(one, one), one)));
+    }
+}
+
+#endif
+
+PixelKernels ChooseFastest()
+{
+#if defined(__SSE2__)
+    PixelKernels kernels{BlendRowSse2, LerpRowSse2, MixRowsSse2, MixColumnsSse2, SampleRunSse2};
+#else
+    PixelKernels kernels = Portable();
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("avx2")) {
+        kernels.BlendRow = BlendRowAvx2;
+        kernels.LerpRow = LerpRowAvx2;
+        kernels.MixRows = MixRowsAvx2;
+    }
+#endif
+    return kernels;
+}
+
+}  // namespace
+
+const PixelKernels& Portable()
+{
+    static const PixelKernels kernels{BlendRowPortable, LerpRowPortable, MixRowsPortable, MixColumnsPortable,
+                                      SampleRunPortable};
+    return kernels;
+}
+
+const PixelKernels& Fastest()
+{
+    static const PixelKernels kernels = ChooseFastest();
+    return kernels;
+}
+
+}  // namespace lumivane::kernels

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/Color.h"
+
+// The inner loops of the drawing verbs, one row at a time. Draw.cpp chooses what to do
+// once per call; these only run over pixels. Every variant (portable, SSE2, AVX2) gives
+// bit-identical results, so the tests of the portable definition cover them all.
+
+namespace lumivane::kernels {
+
+// Source-to-destination with the blend of Draw.h, master alpha 1..255.
+using BlendRowFunction = void (*)(Color32* dst, const Color32* src, int count, std::uint32_t master);
+
+// Every channel, alpha included: dst = round((src * m + dst * (255 - m)) / 255).
+using LerpRowFunction = void (*)(Color32* dst, const Color32* src, int count, std::uint32_t master);
+
+// Vertical bilinear step: out = (row0 * (256 - weight) + row1 * weight + 128) >> 8 per channel.
+using MixRowsFunction = void (*)(Color32* out, const Color32* row0, const Color32* row1, int count,
+                                 std::uint32_t weight);
+
+// Horizontal bilinear step: out[i] mixes row[index[i]] and row[index[i] + 1] with
+// weights packed as (256 - w) | (w << 16) in pairs[i]. row[index[i] + 1] must be readable.
+using MixColumnsFunction = void (*)(Color32* out, const Color32* row, const std::int32_t* index,
+                                    const std::uint32_t* pairs, int count);
+
+// One run of an affine sampling: for i < count, the source point (u, v) in 16.16 fixed
+// point is (u0 + i * du, v0 + i * dv) clamped to [0, maxU] x [0, maxV] (in 16.16), and
+// out[i] is the bilinear sample there. The source must be at least 2 x 2 pixels.
+struct AffineRun {
+    const Color32* Source;
+    int Stride;  // in pixels
+    std::int64_t MaxU, MaxV;
+    std::int64_t U0, V0, DU, DV;
+};
+using SampleRunFunction = void (*)(Color32* out, const AffineRun& run, int count);
+
+struct PixelKernels {
+    BlendRowFunction BlendRow;
+    LerpRowFunction LerpRow;
+    MixRowsFunction MixRows;
+    MixColumnsFunction MixColumns;
+    SampleRunFunction SampleRun;
+};
+
+// The fastest set this processor runs, chosen once.
+const PixelKernels& Fastest();
+// The plain C++ definitions, for comparison in tests.
+const PixelKernels& Portable();
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Defined in DrawKernelsAvx2.cpp, compiled for AVX2 and only called where it is present.
+void BlendRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master);
+void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master);
+void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight);
+#endif
+
+}  // namespace lumivane::kernels
