@@ -1,0 +1,134 @@
+#include "pack/Inspect.h"
+
+#include <QJsonArray>
+
+namespace lumivane::pack {
+
+namespace {
+
+QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+// Every field of a record, under its own name: integers and byte flags as numbers, texts
+// as strings.
+template <class Record>
+QJsonObject RecordToJson(const Record& record, std::span<const FieldInfo<Record>> fields)
+{
+    QJsonObject object;
+    for (const FieldInfo<Record>& field : fields) {
+        const QString name = QString::fromLatin1(field.Name.data(), qsizetype(field.Name.size()));
+        switch (field.Kind) {
+        case FieldKind::Int32:
+            object.insert(name, record.*field.Integer);
+            break;
+        case FieldKind::Byte:
+            object.insert(name, int(record.*field.Flag));
+            break;
+        case FieldKind::Chars:
+        case FieldKind::ShortString:
+            object.insert(name, Latin1(record.*field.Text));
+            break;
+        }
+    }
+    return object;
+}
+
+template <class Record>
+QJsonArray TableToJson(const std::vector<Record>& records, std::span<const FieldInfo<Record>> fields)
+{
+    QJsonArray array;
+    for (const Record& record : records)
+        array.append(RecordToJson(record, fields));
+    return array;
+}
+
+template <class Record>
+void RecordToText(const Record& record, std::span<const FieldInfo<Record>> fields, std::ostream& out,
+                  const char* indent)
+{
+    for (const FieldInfo<Record>& field : fields) {
+        out << indent << field.Name << " = ";
+        switch (field.Kind) {
+        case FieldKind::Int32:
+            out << record.*field.Integer;
+            break;
+        case FieldKind::Byte:
+            out << int(record.*field.Flag);
+            break;
+        case FieldKind::Chars:
+        case FieldKind::ShortString:
+            out << '"' << record.*field.Text << '"';
+            break;
+        }
+        out << '\n';
+    }
+}
+
+template <class Record>
+void TableToText(const char* title, const std::vector<Record>& records, std::span<const FieldInfo<Record>> fields,
+                 std::ostream& out)
+{
+    out << title << " (" << records.size() << ")\n";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        out << "  [" << i << "]\n";
+        RecordToText(records[i], fields, out, "    ");
+    }
+}
+
+// Texts may hold line breaks; show them escaped so the listing stays one line per text.
+std::string Escaped(const std::string& text)
+{
+    std::string result;
+    for (char c : text) {
+        if (c == '\r')
+            result += "\\r";
+        else if (c == '\n')
+            result += "\\n";
+        else
+            result += c;
+    }
+    return result;
+}
+
+}  // namespace
+
+QJsonObject InspectToJson(const PackageContents& contents)
+{
+    QJsonObject json;
+    json.insert("trailer", RecordToJson(contents.Trailer, TrailerFields()));
+
+    QJsonObject texts;
+    for (const PackageTextInfo& info : PackageTextFields())
+        if (info.ReadByEngine)
+            texts.insert(QString::fromLatin1(info.Name.data(), qsizetype(info.Name.size())),
+                         Latin1(contents.Texts.*info.Text));
+    json.insert("texts", texts);
+
+    json.insert("items", TableToJson(contents.Items, SaverItemFields()));
+    json.insert("melodies", TableToJson(contents.Melodies, SaverItemFields()));
+    json.insert("masks", TableToJson(contents.Masks, MaskRecordFields()));
+    json.insert("sounds", TableToJson(contents.EnterSounds, EnterSoundRecordFields()));
+    json.insert("named", TableToJson(contents.Named, NamedDataEntryFields()));
+    return json;
+}
+
+void InspectToText(const PackageContents& contents, std::ostream& out)
+{
+    out << "Package at " << contents.PackageStart << ", " << contents.Trailer.PackageSize << " bytes\n";
+    out << "Trailer\n";
+    RecordToText(contents.Trailer, TrailerFields(), out, "  ");
+    out << "Texts\n";
+    for (const PackageTextInfo& info : PackageTextFields()) {
+        const std::string& text = contents.Texts.*info.Text;
+        if (info.ReadByEngine || !text.empty())
+            out << "  " << info.Name << " = \"" << Escaped(text) << "\"\n";
+    }
+    TableToText("Items", contents.Items, SaverItemFields(), out);
+    TableToText("Melodies", contents.Melodies, SaverItemFields(), out);
+    TableToText("Masks", contents.Masks, MaskRecordFields(), out);
+    TableToText("Enter sounds", contents.EnterSounds, EnterSoundRecordFields(), out);
+    out << "Named data (" << contents.Named.size() << "), data base " << contents.NamedDataBase << "\n";
+    for (const TNamedDataEntry& entry : contents.Named)
+        out << "  \"" << entry.Name << "\" offset " << entry.Offset << ", " << entry.Size << " bytes\n";
+}
+
+}  // namespace lumivane::pack

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "pack/PackageWriter.h"
+
+#include <string>
+
+namespace lumivane::pack {
+
+// Reads a package manifest (JSON, described in docs/manifest.md) into a description.
+// Files named in the manifest are relative to the manifest's folder. Throws PackError
+// naming the manifest, the key and the file concerned; unknown keys are errors.
+PackageDescription ParseManifest(const std::string& manifestPath);
+
+}  // namespace lumivane::pack
