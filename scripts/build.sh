@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything into build/.
+# Installs what is missing, configures (once) and builds everything into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/setup-debian.sh
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite in parallel.
+# Builds everything and runs the whole test suite in parallel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
