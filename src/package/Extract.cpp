@@ -4,6 +4,7 @@
 #include "package/TempFolder.h"
 
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -13,9 +14,10 @@ namespace lumivane {
 namespace {
 
 // Reads the stored bytes of a compressed block and inflates at most size bytes of them.
-// Returns what was produced; empty when the stored range is not inside the file.
-std::vector<std::uint8_t> InflateBlock(const std::string& sourceFile, std::int64_t size, std::int64_t storedSize,
-                                       std::int64_t position)
+// Returns what was produced, or nothing when the stored range cannot be read (not inside
+// the file), so that no target is created for it.
+std::optional<std::vector<std::uint8_t>> InflateBlock(const std::string& sourceFile, std::int64_t size,
+                                                      std::int64_t storedSize, std::int64_t position)
 {
     std::vector<std::uint8_t> output;
     if (size <= 0 || storedSize <= 0)
@@ -24,7 +26,7 @@ std::vector<std::uint8_t> InflateBlock(const std::string& sourceFile, std::int64
     {
         PackageFile file(sourceFile);
         if (!RangeFits(position, storedSize, file.Length()))
-            return output;
+            return std::nullopt;
         stored.resize(static_cast<std::size_t>(storedSize));
         file.ReadAt(position, stored.data(), stored.size());
     }
@@ -91,8 +93,8 @@ void ExtractBlockToStream(MemoryStream& stream, const std::string& sourceFile, b
     const std::size_t start = stream.Position();
     try {
         if (compressed) {
-            const std::vector<std::uint8_t> bytes = InflateBlock(sourceFile, size, storedSize, position);
-            stream.Write(bytes.data(), bytes.size());
+            if (const auto bytes = InflateBlock(sourceFile, size, storedSize, position))
+                stream.Write(bytes->data(), bytes->size());
         } else {
             PackageFile file(sourceFile);
             std::int64_t remaining = RawCount(size, position, file.Length());
@@ -118,11 +120,13 @@ void ExtractBlockToFile(const std::string& sourceFile, const std::string& target
 {
     try {
         if (compressed) {
-            const std::vector<std::uint8_t> bytes = InflateBlock(sourceFile, size, storedSize, position);
+            const auto bytes = InflateBlock(sourceFile, size, storedSize, position);
+            if (!bytes)
+                return;
             const int fd = CreateTempFile(targetFile);
             if (fd < 0)
                 return;
-            WriteAll(fd, bytes.data(), bytes.size());
+            WriteAll(fd, bytes->data(), bytes->size());
             ::close(fd);
             return;
         }

@@ -1,0 +1,237 @@
+#include "PackageTestSupport.h"
+
+#include "pack/PackageWriter.h"
+#include "package/Extract.h"
+#include "package/PackageReader.h"
+#include "package/TempFolder.h"
+
+#include <sys/stat.h>
+
+namespace lumivane {
+namespace {
+
+using testing::Bytes;
+using testing::BytesOf;
+using testing::ScratchFolder;
+
+Bytes Pattern(std::size_t size)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = std::uint8_t((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// A file holding "HEAD" + a zlib stream of "0123456789" + raw "abcdefghij" + "TAIL".
+class Blocks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        compressed_ = pack::Deflate(BytesOf("0123456789"));
+        Bytes file = BytesOf("HEAD");
+        file.insert(file.end(), compressed_.begin(), compressed_.end());
+        rawPosition_ = std::int64_t(file.size());
+        const Bytes raw = BytesOf("abcdefghijTAIL");
+        file.insert(file.end(), raw.begin(), raw.end());
+        path_ = folder_.File("blocks.bin");
+        testing::WriteBytes(path_, file);
+        fileSize_ = std::int64_t(file.size());
+    }
+
+    Bytes ToStream(bool compressed, std::int64_t size, std::int64_t stored, std::int64_t position)
+    {
+        MemoryStream stream;
+        ExtractBlockToStream(stream, path_, compressed, size, stored, position);
+        EXPECT_EQ(stream.Position(), 0u);
+        return stream.Bytes();
+    }
+
+    ScratchFolder folder_;
+    std::string path_;
+    Bytes compressed_;
+    std::int64_t rawPosition_ = 0;
+    std::int64_t fileSize_ = 0;
+};
+
+TEST_F(Blocks, RawAndCompressed)
+{
+    const auto stored = std::int64_t(compressed_.size());
+    EXPECT_EQ(ToStream(false, 10, 0, rawPosition_), BytesOf("abcdefghij"));
+    EXPECT_EQ(ToStream(true, 10, stored, 4), BytesOf("0123456789"));
+    // Short inflation: the stream holds 10 bytes but only 4 are wanted.
+    EXPECT_EQ(ToStream(true, 4, stored, 4), BytesOf("0123"));
+    // Long inflation: more wanted than the stream holds gives what it holds.
+    EXPECT_EQ(ToStream(true, 1000, stored, 4), BytesOf("0123456789"));
+    // Size 0 of a raw block means the length of the whole file.
+    EXPECT_EQ(ToStream(false, 0, 0, 0).size(), std::size_t(fileSize_));
+    EXPECT_EQ(ToStream(false, 0, 0, rawPosition_), BytesOf("abcdefghijTAIL"));
+}
+
+TEST_F(Blocks, ErrorsAreSwallowed)
+{
+    const auto stored = std::int64_t(compressed_.size());
+    // A range past the end of the file gives what the file holds, nothing beyond it.
+    EXPECT_EQ(ToStream(false, 100, 0, rawPosition_), BytesOf("abcdefghijTAIL"));
+    EXPECT_TRUE(ToStream(false, 10, 0, fileSize_).empty());
+    EXPECT_TRUE(ToStream(false, 10, 0, -5).empty());
+    EXPECT_TRUE(ToStream(false, -10, 0, 0).empty());
+    // A compressed block whose stored size reaches past the end reads nothing, even when
+    // the sizes are as large as a record can hold.
+    EXPECT_TRUE(ToStream(true, INT32_MAX, INT32_MAX, 4).empty());
+    EXPECT_TRUE(ToStream(true, 10, stored, fileSize_).empty());
+    EXPECT_TRUE(ToStream(true, 10, 0, 4).empty());
+    // Not zlib data at all, and a stream cut in the middle.
+    EXPECT_TRUE(ToStream(true, 10, 10, rawPosition_).empty());
+    EXPECT_LE(ToStream(true, 10, stored - 4, 4).size(), 10u);
+    // A missing source file.
+    MemoryStream stream;
+    ExtractBlockToStream(stream, folder_.File("missing"), false, 10, 0, 0);
+    EXPECT_EQ(stream.Size(), 0u);
+}
+
+TEST_F(Blocks, AppendsAtThePositionAndPointsAtTheNewBytes)
+{
+    MemoryStream stream;
+    stream.Write("old", 3);
+    ExtractBlockToStream(stream, path_, false, 10, 0, rawPosition_);
+    EXPECT_EQ(stream.Bytes(), BytesOf("oldabcdefghij"));
+    EXPECT_EQ(stream.Position(), 3u);
+
+    stream.SetPosition(stream.Size());
+    ExtractBlockToStream(stream, path_, true, 10, std::int64_t(compressed_.size()), 4);
+    EXPECT_EQ(stream.Bytes(), BytesOf("oldabcdefghij0123456789"));
+    EXPECT_EQ(stream.Position(), 13u);
+
+    char buffer[10];
+    ASSERT_EQ(stream.Read(buffer, 10), 10u);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+}
+
+TEST_F(Blocks, ToFileRawAndCompressed)
+{
+    const std::string target = folder_.File("out.bin");
+    ExtractBlockToFile(path_, target, false, 10, 0, rawPosition_);
+    EXPECT_EQ(testing::ReadBytes(target), BytesOf("abcdefghij"));
+    ExtractBlockToFile(path_, target, true, 10, std::int64_t(compressed_.size()), 4);
+    EXPECT_EQ(testing::ReadBytes(target), BytesOf("0123456789"));  // replaced, not appended
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A compressed block that cannot be read leaves no file; a target that cannot be
+    // created is swallowed.
+    const std::string missing = folder_.File("never.bin");
+    ExtractBlockToFile(path_, missing, true, 10, INT32_MAX, 4);
+    EXPECT_NE(::access(missing.c_str(), F_OK), 0);
+    ExtractBlockToFile(path_, folder_.File("no/such/folder/x.bin"), false, 10, 0, 0);
+}
+
+// Raw copies go through chunks of 512 KiB; a block spanning several chunks and ending in
+// a partial one must arrive whole.
+TEST(BlockExtraction, LargeRawBlockInChunks)
+{
+    ScratchFolder folder;
+    const Bytes data = Pattern(std::size_t(kExtractChunkSize) * 2 + 12345);
+    Bytes file = BytesOf("xyz");
+    file.insert(file.end(), data.begin(), data.end());
+    const std::string source = folder.File("large.bin");
+    testing::WriteBytes(source, file);
+
+    const std::string target = folder.File("large.out");
+    ExtractBlockToFile(source, target, false, std::int64_t(data.size()), 0, 3);
+    EXPECT_EQ(testing::ReadBytes(target), data);
+
+    MemoryStream stream;
+    ExtractBlockToStream(stream, source, false, std::int64_t(data.size()), 0, 3);
+    EXPECT_EQ(stream.Bytes(), data);
+
+    const Bytes packed = pack::Deflate(data);
+    testing::WriteBytes(source, packed);
+    stream.Clear();
+    ExtractBlockToStream(stream, source, true, std::int64_t(data.size()), std::int64_t(packed.size()), 0);
+    EXPECT_EQ(stream.Bytes(), data);
+}
+
+// Record positions: items, masks and sounds count from PackageStart, melodies from the
+// melody table; an item with CompressedSize 0 is raw, one with CompressedSize > 0 is
+// inflated from that many stored bytes.
+TEST(BlockExtraction, RecordsOfAWrittenPackage)
+{
+    ScratchFolder folder;
+    pack::PackageDescription description;
+    description.Items.push_back(pack::ItemFromBytes(BytesOf("raw item!!"), ".BMP"));
+    description.Items.push_back(pack::ItemFromBytes(BytesOf("aaaaaaaaaa"), ".PNG", true));
+    description.Masks.push_back(pack::MaskFromBytes(BytesOf("mask bytes"), 1, true));
+    description.EnterSounds.push_back(pack::SoundFromBytes(BytesOf("sound"), ".WAV"));
+    description.Melodies.push_back(pack::ItemFromBytes(BytesOf("first tune"), ".MP3"));
+    description.Melodies.push_back(pack::ItemFromBytes(BytesOf("second tune"), ".MID", true));
+    // The first melody points at the first byte of the melody table.
+    description.Melodies[0].Overrides["Offset"] = 0;
+    description.Melodies[0].Overrides["Size"] = 4;
+
+    const std::string path = folder.File("records.scr");
+    Bytes engine(333, 0xCC);
+    testing::WriteBytes(folder.File("engine"), engine);
+    pack::WritePackage(description, path, folder.File("engine"));
+
+    const PackageContents contents = ReadPackage(path);
+    PackageReader reader(path);
+    reader.ReadTrailer();
+    ASSERT_EQ(contents.Items.size(), 2u);
+    EXPECT_EQ(contents.Items[0].CompressedSize, 0);
+    EXPECT_EQ(contents.Items[0].Size, 10);
+    EXPECT_GT(contents.Items[1].CompressedSize, 0);
+
+    auto extract = [&](const auto& record, std::int64_t position) {
+        MemoryStream stream;
+        ExtractBlockToStream(stream, path, record.CompressedSize > 0, record.Size, record.CompressedSize, position);
+        return stream.Bytes();
+    };
+    EXPECT_EQ(extract(contents.Items[0], reader.DataPosition(contents.Items[0])), BytesOf("raw item!!"));
+    EXPECT_EQ(extract(contents.Items[1], reader.DataPosition(contents.Items[1])), BytesOf("aaaaaaaaaa"));
+    EXPECT_EQ(extract(contents.Masks[0], reader.DataPosition(contents.Masks[0])), BytesOf("mask bytes"));
+    EXPECT_EQ(extract(contents.EnterSounds[0], reader.DataPosition(contents.EnterSounds[0])), BytesOf("sound"));
+    EXPECT_EQ(extract(contents.Melodies[1], reader.MelodyPosition(contents.Melodies[1])), BytesOf("second tune"));
+
+    // Offset 0: the first bytes of the melody table are the first melody record's Offset.
+    EXPECT_EQ(reader.MelodyPosition(contents.Melodies[0]), contents.Blocks.MelodyTable);
+    const Bytes head = extract(contents.Melodies[0], reader.MelodyPosition(contents.Melodies[0]));
+    EXPECT_EQ(head, Bytes(4, 0));
+
+    // The trailer's own blocks.
+    EXPECT_EQ(contents.PackageStart, 333);
+}
+
+TEST(BlockExtraction, PicturesOfTheTrailerBlocks)
+{
+    ScratchFolder folder;
+    pack::PackageDescription description;
+    description.FlashRuntime = {BytesOf("FLASH MODULE"), false};
+    description.PreviewImage = {BytesOf("BMP preview"), false};
+    description.ConfigBanner = {BytesOf("banner"), false};
+    description.ExitBanner = {BytesOf("exit banner picture"), true};
+    description.Logo = {BytesOf("logo picture"), true};
+    description.BackgroundImage = {BytesOf("background picture"), true};
+    const std::string path = folder.File("blocks.scr");
+    pack::WritePackage(description, path);
+
+    PackageReader reader(path);
+    reader.ReadTrailer();
+    const TPackageTrailer& t = reader.Trailer();
+    const TPackageBlocks& b = reader.Blocks();
+    auto take = [&](bool compressed, std::int64_t size, std::int64_t stored, std::int64_t position) {
+        MemoryStream stream;
+        ExtractBlockToStream(stream, path, compressed, size, stored, position);
+        return stream.Bytes();
+    };
+    EXPECT_EQ(take(false, t.FlashRuntimeSize, 0, b.FlashRuntime), BytesOf("FLASH MODULE"));
+    EXPECT_EQ(take(false, t.PreviewImageSize, 0, b.PreviewImage), BytesOf("BMP preview"));
+    EXPECT_EQ(take(false, t.ConfigBannerSize, 0, b.ConfigBanner), BytesOf("banner"));
+    EXPECT_EQ(take(true, t.ExitBannerSize, t.ExitBannerStoredSize, b.ExitBanner), BytesOf("exit banner picture"));
+    EXPECT_EQ(take(true, t.LogoSize, t.LogoStoredSize, b.Logo), BytesOf("logo picture"));
+    EXPECT_EQ(take(true, t.BackgroundImageSize, t.BackgroundImageStoredSize, b.BackgroundImage),
+              BytesOf("background picture"));
+}
+
+}  // namespace
+}  // namespace lumivane
