@@ -1,0 +1,210 @@
+#include "platform/ImageDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace lumivane {
+namespace {
+
+std::string FixturePath(const char* name)
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> ToBytes(const QByteArray& data) { return {data.begin(), data.end()}; }
+
+// A JPEG of `image` with an EXIF block holding only the orientation tag, inserted right
+// after the start-of-image marker.
+std::vector<std::uint8_t> JpegWithOrientation(const QImage& image, std::uint8_t orientation)
+{
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(95);
+    EXPECT_TRUE(writer.write(image));
+    const std::uint8_t exif[] = {
+        0xFF, 0xE1, 0x00, 34,                        // APP1, length 34 including these two bytes
+        'E', 'x', 'i', 'f', 0, 0,                    //
+        'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 8,   // big-endian TIFF header, first IFD at 8
+        0x00, 0x01,                                  // one entry
+        0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 1, // Orientation, SHORT, count 1
+        0x00, orientation, 0x00, 0x00,               // the value, left-justified
+        0x00, 0x00, 0x00, 0x00,                      // no next IFD
+    };
+    std::vector<std::uint8_t> bytes = ToBytes(encoded);
+    EXPECT_GE(bytes.size(), 2u);
+    bytes.insert(bytes.begin() + 2, std::begin(exif), std::end(exif));
+    return bytes;
+}
+
+bool Near(Color32 actual, Color32 expected, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+TEST(ImageDecoderTest, PngKeepsAlphaWithoutPremultiplying)
+{
+    const std::string path = FixturePath("alpha.png");
+    for (int pass = 0; pass < 2; ++pass) {
+        Bitmap32 picture;
+        ASSERT_TRUE(pass == 0 ? DecodePicture(path, picture) : DecodePicture(ReadBytes(path), picture, ".PNG"));
+        ASSERT_EQ(picture.GetSize(), (Size{2, 1}));
+        EXPECT_EQ(picture.Pixel(0, 0), Argb(1, 200, 100, 50));
+        EXPECT_EQ(picture.Pixel(1, 0), Argb(128, 10, 20, 30));
+    }
+}
+
+TEST(ImageDecoderTest, PngAndBmpRoundTripExactly)
+{
+    Bitmap32 original(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            original.SetPixel(x, y, Argb(static_cast<std::uint32_t>(x * 60 + 1), 200, static_cast<std::uint32_t>(y * 90), 7));
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const std::string png = directory.filePath("picture.png").toStdString();
+    ASSERT_TRUE(EncodePng(original, png));
+    Bitmap32 decoded;
+    ASSERT_TRUE(DecodePicture(png, decoded));
+    EXPECT_EQ(decoded, original);
+
+    // BMP without alpha: the colours survive and the picture comes back opaque.
+    Bitmap32 opaque = original;
+    opaque.SetAlpha(255);
+    const QString bmp = directory.filePath("picture.bmp");
+    ASSERT_TRUE(ToQImage(opaque).convertToFormat(QImage::Format_RGB32).save(bmp, "bmp"));
+    ASSERT_TRUE(DecodePicture(bmp.toStdString(), decoded));
+    EXPECT_EQ(decoded, opaque);
+
+    EXPECT_FALSE(EncodePng(Bitmap32{}, directory.filePath("empty.png").toStdString()));
+}
+
+TEST(ImageDecoderTest, JpegWithOrientationSixStandsUpright)
+{
+    // Stored 32 wide and 16 high: left half red, right half blue. Orientation 6 means
+    // "turn a quarter clockwise to show", so the upright picture is 16 x 32, red on top.
+    QImage stored(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            stored.setPixel(x, y, x < 16 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    Bitmap32 picture;
+    ASSERT_TRUE(DecodePicture(JpegWithOrientation(stored, 6), picture, "jpg"));
+    ASSERT_EQ(picture.GetSize(), (Size{16, 32}));
+    EXPECT_TRUE(Near(picture.Pixel(8, 4), Rgb(255, 0, 0), 12)) << std::hex << picture.Pixel(8, 4);
+    EXPECT_TRUE(Near(picture.Pixel(8, 27), Rgb(0, 0, 255), 12)) << std::hex << picture.Pixel(8, 27);
+
+    // Orientation 1 leaves it as stored.
+    ASSERT_TRUE(DecodePicture(JpegWithOrientation(stored, 1), picture));
+    ASSERT_EQ(picture.GetSize(), (Size{32, 16}));
+    EXPECT_TRUE(Near(picture.Pixel(4, 8), Rgb(255, 0, 0), 12));
+}
+
+TEST(ImageDecoderTest, GifFramesDelaysLoopCountAndTransparency)
+{
+    AnimatedPicture animation;
+    ASSERT_TRUE(DecodeAnimation(FixturePath("two-frames.gif"), animation));
+    ASSERT_EQ(animation.Frames.size(), 2u);
+    EXPECT_EQ(animation.DelaysMs, (std::vector<int>{200, 500}));
+    // Played three times in all: the file stores two repeats after the first run.
+    EXPECT_EQ(animation.LoopCount, 2);
+    EXPECT_TRUE(animation.HasTransparency);
+
+    const Color32 red = Rgb(255, 0, 0);
+    const Color32 blue = Rgb(0, 0, 255);
+    for (const Bitmap32& frame : animation.Frames)
+        ASSERT_EQ(frame.GetSize(), (Size{4, 4}));
+    EXPECT_EQ(AlphaOf(animation.Frames[0].Pixel(0, 0)), 0u);
+    EXPECT_EQ(animation.Frames[0].Pixel(3, 3), red);
+    // The second frame is the blue patch laid over the first.
+    EXPECT_EQ(AlphaOf(animation.Frames[1].Pixel(0, 0)), 0u);
+    EXPECT_EQ(animation.Frames[1].Pixel(1, 1), red);
+    EXPECT_EQ(animation.Frames[1].Pixel(2, 2), blue);
+    EXPECT_EQ(animation.Frames[1].Pixel(3, 3), blue);
+
+    // From memory, and as a still picture (its first frame).
+    const std::vector<std::uint8_t> bytes = ReadBytes(FixturePath("two-frames.gif"));
+    AnimatedPicture fromMemory;
+    ASSERT_TRUE(DecodeAnimation(bytes, fromMemory, "GIF"));
+    EXPECT_EQ(fromMemory.Frames.size(), 2u);
+    Bitmap32 still;
+    ASSERT_TRUE(DecodePicture(bytes, still));
+    EXPECT_EQ(still, animation.Frames[0]);
+
+    // A still picture is a one-frame animation that does not repeat.
+    AnimatedPicture single;
+    ASSERT_TRUE(DecodeAnimation(FixturePath("alpha.png"), single));
+    EXPECT_EQ(single.Frames.size(), 1u);
+    EXPECT_EQ(single.LoopCount, 0);
+}
+
+TEST(ImageDecoderTest, UndecodableInputFailsCleanly)
+{
+    std::vector<std::uint8_t> garbage(300);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const std::vector<std::uint8_t> png = ReadBytes(FixturePath("alpha.png"));
+    const std::vector<std::uint8_t> truncatedPng(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    const std::vector<std::uint8_t> gif = ReadBytes(FixturePath("two-frames.gif"));
+    const std::vector<std::uint8_t> gifHeaderOnly(gif.begin(), gif.begin() + 13);
+
+    Bitmap32 picture(3, 3);
+    const std::vector<const std::vector<std::uint8_t>*> undecodable{&garbage, &truncatedPng, &gifHeaderOnly};
+    for (const std::vector<std::uint8_t>* bytes : undecodable) {
+        EXPECT_FALSE(DecodePicture(*bytes, picture));
+        EXPECT_TRUE(picture.IsEmpty());
+        AnimatedPicture animation;
+        EXPECT_FALSE(DecodeAnimation(*bytes, animation, "gif"));
+        EXPECT_TRUE(animation.Frames.empty());
+    }
+    EXPECT_FALSE(DecodePicture(std::vector<std::uint8_t>{}, picture));
+    EXPECT_FALSE(DecodePicture(garbage, picture, ".JPG"));
+    EXPECT_FALSE(DecodePicture(std::string("/nonexistent/picture.png"), picture));
+    AnimatedPicture animation;
+    EXPECT_FALSE(DecodeAnimation(std::string("/nonexistent/animation.gif"), animation));
+}
+
+TEST(ImageDecoderTest, QImageConversions)
+{
+    // Premultiplied input is brought back to straight alpha.
+    QImage premultiplied(2, 1, QImage::Format_ARGB32_Premultiplied);
+    premultiplied.setPixel(0, 0, qRgba(100, 50, 0, 128));  // already premultiplied values
+    premultiplied.setPixel(1, 0, qRgba(255, 255, 255, 255));
+    const Bitmap32 straight = FromQImage(premultiplied);
+    ASSERT_EQ(straight.GetSize(), (Size{2, 1}));
+    EXPECT_TRUE(Near(straight.Pixel(0, 0), Argb(128, 199, 100, 0), 1)) << std::hex << straight.Pixel(0, 0);
+    EXPECT_EQ(straight.Pixel(1, 0), Rgb(255, 255, 255));
+
+    Bitmap32 bitmap(3, 2);
+    for (int i = 0; i < 6; ++i)
+        bitmap.Bits()[i] = Argb(static_cast<std::uint32_t>(i * 40), 1, 2, static_cast<std::uint32_t>(i));
+    const QImage image = ToQImage(bitmap);
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(2, 1), Argb(200, 1, 2, 5));
+    EXPECT_EQ(FromQImage(image), bitmap);
+    EXPECT_TRUE(ToQImage(Bitmap32{}).isNull());
+    EXPECT_TRUE(FromQImage(QImage{}).IsEmpty());
+}
+
+}  // namespace
+}  // namespace lumivane
