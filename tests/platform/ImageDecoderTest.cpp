@@ -142,6 +142,10 @@ TEST(ImageDecoderTest, GifFramesDelaysLoopCountAndTransparency)
     EXPECT_EQ(animation.Frames[1].Pixel(2, 2), blue);
     EXPECT_EQ(animation.Frames[1].Pixel(3, 3), blue);
 
+    AnimatedPicture endless;
+    ASSERT_TRUE(DecodeAnimation(FixturePath("forever.gif"), endless));
+    EXPECT_EQ(endless.LoopCount, -1);
+
     // From memory, and as a still picture (its first frame).
     const std::vector<std::uint8_t> bytes = ReadBytes(FixturePath("two-frames.gif"));
     AnimatedPicture fromMemory;
