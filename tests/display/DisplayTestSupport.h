@@ -13,3 +13,55 @@ inline void PrintTo(const Rect& r, std::ostream* out)
 }
 
 }  // namespace lumivane
+
+#include <QApplication>
+
+#include "common/Bitmap32.h"
+#include "display/Monitors.h"
+
+namespace lumivane {
+
+// The one application object of the test program, made on first use (the offscreen
+// platform under ctest).
+inline QApplication& TestApplication()
+{
+    static int argc = 1;
+    static char name[] = "lumivane-tests-display";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    return application ? *application : *static_cast<QApplication*>(QApplication::instance());
+}
+
+// A fake monitor list and desktop for one test: monitor i's desktop pixel at (x, y) is
+// Rgb(i, x & 0xFF, y & 0xFF), so every copied pixel tells where it came from.
+class FakeMonitors {
+public:
+    explicit FakeMonitors(std::vector<Rect> monitors, bool desktopAvailable = true)
+    {
+        SetMonitorListProvider([monitors] { return monitors; });
+        SetDesktopPictureProvider([desktopAvailable](Bitmap32& picture, int index, const Rect& monitor) {
+            if (!desktopAvailable)
+                return false;
+            picture.SetSize(monitor.Width(), monitor.Height());
+            for (int y = 0; y < picture.Height(); ++y)
+                for (int x = 0; x < picture.Width(); ++x)
+                    picture.SetPixel(x, y, DesktopPixel(index, x, y));
+            return true;
+        });
+    }
+    ~FakeMonitors()
+    {
+        SetMonitorListProvider({});
+        SetDesktopPictureProvider({});
+    }
+    FakeMonitors(const FakeMonitors&) = delete;
+    FakeMonitors& operator=(const FakeMonitors&) = delete;
+
+    static Color32 DesktopPixel(int monitor, int x, int y)
+    {
+        return Rgb(static_cast<std::uint32_t>(monitor), static_cast<std::uint32_t>(x) & 0xFF,
+                   static_cast<std::uint32_t>(y) & 0xFF);
+    }
+};
+
+}  // namespace lumivane

@@ -1,0 +1,39 @@
+#include "display/ScreenForm.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace lumivane {
+
+void PaintBitmap(QPainter& painter, const Bitmap32& bitmap)
+{
+    if (bitmap.IsEmpty())
+        return;
+    // Rows are contiguous, so the stride is the width; RGB32 reads the same bytes as
+    // Bitmap32's 0xAARRGGBB and ignores the alpha byte.
+    const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
+                       static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, image);
+}
+
+TScreenForm::TScreenForm(TScreens& screens, const Rect& monitor, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_screens(screens)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(monitor.Left, monitor.Top, monitor.Width(), monitor.Height());
+}
+
+void TScreenForm::paintEvent(QPaintEvent*)
+{
+    const int screen = m_screens.ScreenIndexOfForm(this);
+    const Bitmap32* source = screen >= 0 ? m_screens.PaintSource(screen) : nullptr;
+    QPainter painter(this);
+    if (source)
+        PaintBitmap(painter, *source);
+    else
+        painter.fillRect(rect(), Qt::black);
+}
+
+}  // namespace lumivane
