@@ -63,6 +63,17 @@ void ReplaceTransparentColor(Bitmap32& bitmap, Color32 transparent, std::uint32_
     }
 }
 
+void ReplaceTransparentPixels(Bitmap32& bitmap, std::uint32_t backgroundBgr)
+{
+    const Color32 replacement = ColorFromBgr(backgroundBgr) & 0x00FFFFFFu;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        Color32* row = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if (AlphaOf(row[x]) == 0)
+                row[x] = replacement;
+    }
+}
+
 void ApplyMask(Bitmap32& bitmap, const Bitmap32& mask)
 {
     const int w = std::min(bitmap.Width(), mask.Width());

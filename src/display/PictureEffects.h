@@ -27,6 +27,10 @@ void ApplyPictureEffects(Bitmap32& bitmap, std::int32_t flags);
 // the colour channels of backgroundBgr (0x00BBGGRR) with alpha 0.
 void ReplaceTransparentColor(Bitmap32& bitmap, Color32 transparent, std::uint32_t backgroundBgr);
 
+// The same for a decoder that already made the transparent pixels transparent: every pixel
+// of alpha 0 takes the colour channels of backgroundBgr.
+void ReplaceTransparentPixels(Bitmap32& bitmap, std::uint32_t backgroundBgr);
+
 // Each pixel's alpha becomes the smaller of its alpha and the mask pixel's blue byte, and a
 // result above 250 becomes 255. Only the pixels both bitmaps have are touched.
 void ApplyMask(Bitmap32& bitmap, const Bitmap32& mask);

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Bitmap32.h"
+#include "common/Geometry.h"
+#include "package/MemoryStream.h"
+#include "package/Records.h"
+#include "package/Trailer.h"
+#include "platform/ImageDecoder.h"
+
+namespace lumivane {
+
+class TScreens;
+
+// The picture format a type names (".GIF", ".PNG", ".JPG", ".JPEG", ".BMP", compared
+// upper-cased) as a decoder hint, or empty when no picture object exists for it (such items
+// are decoded from their work file by its extension).
+std::string CreateGraphicForExtension(const std::string& extension);
+bool IsFlashType(const std::string& type);  // ".SWF", ".FLA"
+bool IsVideoType(const std::string& type);  // ".ASF", ".WMV", ".AVI", ".MPEG", ".MPG"
+
+// The settings the composition reads, taken afresh for every item (the sequencer may empty
+// Effect during the run).
+struct TCompositionSettings {
+    std::int32_t Stretch = 0;
+    std::string Effect;
+    std::int32_t EffectSpeed = 4;
+    bool Mute = false;
+};
+
+// The tables of the package the composition reads; the window owns them (content updates
+// append items while the show runs).
+struct TItemTables {
+    std::string PackagePath;
+    std::int64_t PackageStart = 0;
+    const std::vector<TSaverItem>* Items = nullptr;
+    const std::vector<TExtraIMGData>* ExtraItemData = nullptr;
+    const std::vector<TMaskRecord>* Masks = nullptr;
+};
+
+// A transition the window starts with StartTransition. The pictures live only for the call
+// (StartTransition copies them). The window draws the effect from EffectList, takes the
+// duration of Speed, hands TScreens::TransitionFrameHook and PresentTransitionFrame to the
+// engine, and sets RestartTimer as the termination notification (or calls it at once when
+// no worker started).
+struct TTransitionRequest {
+    int Screen = 0;
+    const Bitmap32* NewImage = nullptr;  // the composed frame
+    const Bitmap32* OldImage = nullptr;  // the screen's last frame
+    std::string EffectList;
+    std::int32_t Speed = 4;
+};
+using TTransitionStarter = std::function<void(const TTransitionRequest&)>;
+
+// FIXME: the logo, caption label and RSS box overlays fill these in; until then a
+// composed frame carries no static overlay.
+class TStaticOverlayHooks {
+public:
+    virtual ~TStaticOverlayHooks() = default;
+    virtual void DrawLogo(Bitmap32& target) {}
+    virtual void DrawLabel(int pictureIndex, Bitmap32& target) {}
+    virtual void DrawRssBox(Bitmap32& target) {}
+};
+
+// FIXME: the slide animation (animated GIFs, slow zoom) fills these in; until then
+// animated GIFs show their first frame only and still pictures stand still.
+class TSlideAnimationHooks {
+public:
+    virtual ~TSlideAnimationHooks() = default;
+    // Freezes the running animation (its frame stays the screen's last frame).
+    virtual void StopGif() {}
+    // An animated GIF of several frames becomes the current animation (frame 0 is shown).
+    virtual void LoadGif(AnimatedPicture&& animation) {}
+    // Starts the slide animation of the frame just shown.
+    virtual void AnimateGif() {}
+};
+
+// FIXME: Flash and video items, music and enter sounds fill these in; until then Flash
+// and video items are read and then skipped, and no enter sound plays.
+class TMediaHooks {
+public:
+    virtual ~TMediaHooks() = default;
+    virtual void ClearFlashPlaying() {}
+    // The movie's bytes (inflated) are in data; it plays on screen 0.
+    virtual void PlayFlashItem(int index, MemoryStream& data) {}
+    // The clip was written to workFile; it plays on screen 0 and the player deletes the file.
+    virtual void PlayVideoItem(int index, const std::string& workFile) {}
+    virtual void LoadEnterSound(int soundIndex) {}
+};
+
+// Turns one item into a full-screen frame over the screen backgrounds and hands it on:
+// to a transition normally, straight to every screen for the first frame and the desktop
+// start. Holds the per-item surfaces that live from one picture to the next.
+class TComposer {
+public:
+    TComposer(TScreens& screens, TPackageTrailer& trailer, TItemTables tables);
+
+    // What the window supplies. Settings must be set; StartTransition may stay empty, and
+    // a composed frame is then cut in at once.
+    std::function<TCompositionSettings()> Settings;
+    TTransitionStarter StartTransition;
+    void SetStaticOverlays(TStaticOverlayHooks* hooks) { m_overlays = hooks; }
+    void SetSlideAnimation(TSlideAnimationHooks* hooks) { m_animation = hooks; }
+    void SetMedia(TMediaHooks* hooks) { m_media = hooks; }
+    // Kept for RebuildBackgrounds; none when the package has no background picture.
+    std::optional<Bitmap32> BackgroundPicture;
+
+    // The next composition is shown without a transition: set by the window for the first
+    // frame and the desktop start; cleared at the end of every LoadImage.
+    bool ShowDirectly = false;
+    std::int32_t CurrentPicture = -1;  // the last picture item
+    std::int32_t CurrentItem = -1;     // the last item of any kind
+
+    // Per-item surfaces, kept until the next picture (the slide animation reads them).
+    Bitmap32 GifBg;     // the target screen's background, opaque
+    Bitmap32 MemImage;  // the decoded picture at its own size, with its alpha
+    Bitmap32 MaskImage; // the item's mask, or empty
+    Bitmap32 ImageFrame;
+    Rect PictureRect;   // where the picture (with its white frame) lies on its screen
+
+    // Composes item index (-1: only the background step and the desktop start) and shows
+    // it. Never throws: a failing item is skipped, the screens keep their frames.
+    void LoadImage(std::int32_t index, bool desktopStart);
+
+    // Loads mask `index` of the mask table into bitmap: the picture at its size, opaque.
+    // False, with bitmap unchanged, when the mask cannot be read.
+    bool LoadMask(std::int32_t index, Bitmap32& bitmap) const;
+
+    // For the end of a transition, until the slide animation stores its final frame
+    // itself: the last composed frame becomes the target screen's last frame (and, with
+    // KeepPreviousPictures, its background).
+    void TransitionEnded();
+
+private:
+    struct ItemData;
+    void ComposeAndShow(std::int32_t index, bool desktopStart);
+    void ReadItemData(std::int32_t index, const TSaverItem& item, bool& fromStream, ItemData& data) const;
+    void DecodePictureItem(const TSaverItem& item, bool isPng, bool& isGif, bool& keepAlpha, ItemData& data);
+    void ShowComposition(std::array<std::optional<Bitmap32>, 5>& surfaces);
+    void RequestTransition(const TSaverItem* item);
+    void Lap(const char* label);
+
+    TScreens& m_screens;
+    TPackageTrailer& m_trailer;
+    TItemTables m_tables;
+    TStaticOverlayHooks* m_overlays = nullptr;
+    TSlideAnimationHooks* m_animation = nullptr;
+    TMediaHooks* m_media = nullptr;
+    Bitmap32 m_screenCopy;
+    Bitmap32 m_lastComposition;  // the picture frame a running transition leads to
+    bool m_haveComposition = false;
+    std::uint32_t m_lapStart = 0;
+};
+
+}  // namespace lumivane
