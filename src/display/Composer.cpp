@@ -216,6 +216,16 @@ void TComposer::ComposeAndShow(std::int32_t index, bool desktopStart)
     const std::int32_t mode = item->SizeMode != -1 ? item->SizeMode : Settings().Stretch;
 
     ItemData data;
+    // The work file goes when the item is done with, shown or failed alike; only a video
+    // clip keeps it, its player deletes it.
+    struct WorkFileRemover {
+        ItemData& Data;
+        ~WorkFileRemover()
+        {
+            if (Data.WorkFileWritten)
+                std::remove(Data.WorkFile.c_str());
+        }
+    } remover{data};
     ReadItemData(index, *item, fromStream, data);
     Lap("Time taken to read the item: ");
 
@@ -224,6 +234,7 @@ void TComposer::ComposeAndShow(std::int32_t index, bool desktopStart)
         return;
     }
     if (IsVideoType(type)) {
+        data.WorkFileWritten = false;
         media.PlayVideoItem(index, data.WorkFile);
         return;
     }
@@ -288,8 +299,6 @@ void TComposer::ComposeAndShow(std::int32_t index, bool desktopStart)
         ShowComposition(surfaces);
     else
         RequestTransition(item);
-    if (data.WorkFileWritten)
-        std::remove(data.WorkFile.c_str());
     Lap("Time taken to show: ");
 }
 

@@ -18,6 +18,7 @@ inline void PrintTo(const Rect& r, std::ostream* out)
 
 #include "common/Bitmap32.h"
 #include "display/Monitors.h"
+#include "display/Screens.h"
 
 namespace lumivane {
 
@@ -62,6 +63,18 @@ public:
         return Rgb(static_cast<std::uint32_t>(monitor), static_cast<std::uint32_t>(x) & 0xFF,
                    static_cast<std::uint32_t>(y) & 0xFF);
     }
+};
+
+// A screen window that only counts its repaint requests.
+class FakeWindow : public TScreenWindow {
+public:
+    explicit FakeWindow(Size size) : m_size(size) {}
+    Size ClientSize() const override { return m_size; }
+    void InvalidateScreen() override { ++Invalidations; }
+    int Invalidations = 0;
+
+private:
+    Size m_size;
 };
 
 }  // namespace lumivane

@@ -12,17 +12,6 @@
 namespace lumivane {
 namespace {
 
-class FakeWindow : public TScreenWindow {
-public:
-    explicit FakeWindow(Size size) : m_size(size) {}
-    Size ClientSize() const override { return m_size; }
-    void InvalidateScreen() override { ++Invalidations; }
-    int Invalidations = 0;
-
-private:
-    Size m_size;
-};
-
 // Records the calls and marks what it draws on: pixel (0,0) becomes Rgb(screen, 77, 77).
 class RecordingOverlays : public TAnimatedOverlayHooks {
 public:
