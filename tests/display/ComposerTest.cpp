@@ -69,6 +69,53 @@ pack::Bytes PngOf(const Bitmap32& bitmap, const QTemporaryDir& dir)
     return pack::ReadFileBytes(path);
 }
 
+// A GIF of 4 palette entries (0 black, 1 red, 2 green, 3 blue), each frame a row-major
+// list of indexes; index 0 is transparent when asked. Each pixel is coded after a clear
+// code, so the codes stay 3 bits wide and need no dictionary.
+pack::Bytes MakeGif(int w, int h, const std::vector<std::vector<int>>& frames, bool transparent)
+{
+    pack::Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    auto word = [&](int v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    word(w);
+    word(h);
+    out.insert(out.end(), {0x81, 0, 0});
+    out.insert(out.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    out.insert(out.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
+    for (const std::vector<int>& frame : frames) {
+        out.insert(out.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(transparent ? 0x05 : 0x04), 10, 0, 0, 0});
+        out.push_back(0x2C);
+        word(0);
+        word(0);
+        word(w);
+        word(h);
+        out.push_back(0);
+        out.push_back(2);  // minimum code size
+        std::vector<int> codes;
+        for (int index : frame) {
+            codes.push_back(4);
+            codes.push_back(index);
+        }
+        codes.push_back(5);
+        pack::Bytes packed((codes.size() * 3 + 7) / 8, 0);
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            for (int bit = 0; bit < 3; ++bit)
+                if (codes[i] & (1 << bit))
+                    packed[(i * 3 + bit) / 8] |= static_cast<std::uint8_t>(1 << ((i * 3 + bit) % 8));
+        for (std::size_t at = 0; at < packed.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+                       packed.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
 Bitmap32 Solid(int w, int h, Color32 c)
 {
     Bitmap32 b(w, h);
@@ -390,6 +437,37 @@ TEST_F(ComposerTest, LaterPicturesStartATransitionFromTheScreensLastFrame)
     media.Calls.clear();
     composer->LoadImage(1, false);
     EXPECT_TRUE(media.Calls.empty());
+}
+
+TEST_F(ComposerTest, GifItemsStillTransparentOpaqueAndAnimated)
+{
+    // Still and transparent: index 0 shows the background.
+    description.Items.push_back(pack::ItemFromBytes(MakeGif(2, 1, {{0, 1}}, true), ".GIF"));
+    // Still and opaque: index 0 is black.
+    description.Items.push_back(pack::ItemFromBytes(MakeGif(2, 1, {{0, 1}}, false), ".GIF"));
+    // Two frames, with the white-frame flag that animated GIFs never get.
+    description.Items.push_back(pack::ItemFromBytes(MakeGif(2, 1, {{2, 1}, {1, 2}}, false), ".GIF"));
+    for (pack::ItemSource& item : description.Items)
+        item.Fields.SizeMode = 2;
+    description.Items.back().Fields.ItemFlags = ItemFlagWhiteFrame;
+    Start();
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    EXPECT_EQ(Shown().Pixel(79, 44), Background);
+    EXPECT_EQ(Shown().Pixel(80, 44), Red);
+    EXPECT_EQ(composer->MemImage.Pixel(0, 0), Argb(0, 0x10, 0x20, 0x30));  // background colour, transparent
+    composer->ShowDirectly = true;
+    composer->LoadImage(1, false);
+    EXPECT_EQ(Shown().Pixel(79, 44), Rgb(0, 0, 0));
+    EXPECT_TRUE(std::none_of(media.Calls.begin(), media.Calls.end(),
+                             [](const std::string& c) { return c.rfind("gif", 0) == 0; }));
+    composer->ShowDirectly = true;
+    composer->LoadImage(2, false);
+    EXPECT_EQ(media.Calls.back(), "animate");
+    EXPECT_EQ(media.Calls[media.Calls.size() - 2], "gif 2");
+    EXPECT_EQ(Shown().Pixel(79, 44), Rgb(0, 255, 0));
+    EXPECT_EQ(Shown().Pixel(78, 44), Background);  // no white frame
+    EXPECT_EQ(composer->ImageFrame.GetSize(), (Size{2, 1}));
 }
 
 TEST_F(ComposerTest, AnUndecodableItemIsSkippedAndShowsNothing)
