@@ -259,8 +259,8 @@ TEST(PackageReaderHostile, DamagedTrailersAndTablesFail)
     struct Case {
         const char* what;
         std::map<std::string, std::int64_t> overrides;
-        std::optional<std::int32_t> namedCount;
-        std::optional<Bytes> strings;
+        std::optional<std::int32_t> namedCount = std::nullopt;
+        std::optional<Bytes> strings = std::nullopt;
     };
     const Case cases[] = {
         {"huge item count", {{"ItemCount", INT32_MAX}}},

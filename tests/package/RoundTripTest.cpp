@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 
 #include <set>
 #include <sstream>
@@ -61,9 +62,11 @@ TEST(RecordLayout, TrailerBytesRoundTripAndPaddingIsZero)
     for (const auto& field : TrailerFields())
         for (int i = 0; i < field.StoredSize(); ++i)
             used[std::size_t(field.Offset + i)] = true;
-    for (int i = 0; i < kTrailerSize; ++i)
-        if (!used[std::size_t(i)])
+    for (int i = 0; i < kTrailerSize; ++i) {
+        if (!used[std::size_t(i)]) {
             EXPECT_EQ(bytes[std::size_t(i)], 0) << "byte " << i;
+        }
+    }
     // Spot checks of the byte layout against the documented offsets.
     EXPECT_EQ(ReadInt32LE(bytes.data() + 136), trailer.EffectSpeed);
     EXPECT_EQ(bytes[127], trailer.ExitESC);
@@ -426,6 +429,26 @@ TEST(Preview, ReadsOnlyTheTrailerAndTheBlock)
     hostile.TrailerOverrides["PreviewImageSize"] = INT32_MAX;
     pack::WritePackage(hostile, path);
     EXPECT_TRUE(ReadPreviewPicture(path).empty());
+}
+
+}  // namespace
+}  // namespace lumivane
+
+namespace lumivane {
+namespace {
+
+TEST(WriterHelpers, PicturesAndTypes)
+{
+    for (const char* format : {"PNG", "BMP"}) {
+        const pack::Bytes encoded = pack::MakePicture(7, 5, 0xFF102030, format);
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(encoded.data(), int(encoded.size()))) << format;
+        EXPECT_EQ(image.size(), QSize(7, 5));
+        EXPECT_EQ(image.pixel(3, 2), 0xFF102030u) << format;
+    }
+    EXPECT_EQ(pack::TypeFromFileName("photos.v2/a.jpeg"), ".JPEG");
+    EXPECT_EQ(pack::TypeFromFileName("photos.v2/noextension"), "");
+    EXPECT_EQ(pack::Deflate({}).size() > 0, true);
 }
 
 }  // namespace
