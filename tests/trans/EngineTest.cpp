@@ -235,6 +235,41 @@ TEST(TransitionEngine, WorkerKeepsItsOwnCopiesOfTheCallersPictures)
                 ASSERT_NE(frame.Pixel(x, y), Rgb(9, 9, 9));
 }
 
+TEST(TransitionEngine, SaverFinishingStopsTheWorkerWithoutAFinalFrame)
+{
+    VirtualTime time;
+    WaitingDispatcher dispatcher;
+    InstallUiDispatcher(&dispatcher);
+    int painted = 0;
+    bool terminated = false;
+    bool runningAtTerminate = true;
+    Bitmap32 last;
+    ASSERT_TRUE(StartTransition(
+        [&](const Bitmap32& frame) {
+            last = frame;
+            // The finish routine runs between two frames on the user-interface thread.
+            if (++painted == 3) {
+                TransitionAbort = true;
+                TransitionNoFinalFrame = true;
+            }
+        },
+        MakeNewPicture(40, 30), 5, 1000, {}, MakeOldPicture(40, 30),
+        [&] {
+            terminated = true;
+            runningAtTerminate = TransitionRunning.load();
+        }));
+    dispatcher.Pump([&] { return terminated; });
+    EXPECT_TRUE(WaitForTransitionEnd());
+    InstallUiDispatcher(nullptr);
+    TransitionNoFinalFrame = false;
+    TransitionAbort = false;
+
+    EXPECT_EQ(painted, 3);
+    EXPECT_NE(last, MakeNewPicture(40, 30));
+    EXPECT_FALSE(runningAtTerminate);
+    EXPECT_EQ(CurrentTransition.load(), nullptr);
+}
+
 TEST(TransitionEngine, EmptyPicturesEndAtOnce)
 {
     const Bitmap32 empty;
