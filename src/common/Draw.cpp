@@ -261,6 +261,11 @@ void TransformDraw(Bitmap32& dst, const Bitmap32& src, const AffineTransform& tr
     kernels::AffineRun run{src.Bits(), src.Width(), static_cast<std::int64_t>(src.Width() - 1) << 16,
                            static_cast<std::int64_t>(src.Height() - 1) << 16, 0, 0,
                            std::llround(inverse.A * One), std::llround(inverse.D * One)};
+    // Two target rows down is this far through the source.
+    run.PrefetchAhead = static_cast<std::ptrdiff_t>(std::llround(2 * inverse.E)) * src.Width() +
+                        static_cast<std::ptrdiff_t>(std::llround(2 * inverse.B));
+    if (run.PrefetchAhead == 0)
+        run.PrefetchAhead = src.Width();
     for (int y = box.Top; y < box.Bottom; ++y) {
         // The source point of the centre of pixel x of this row is (A x + uRow, D x + vRow).
         const double cy = y + 0.5;

@@ -5,6 +5,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace lumivane::kernels {
@@ -12,7 +13,7 @@ namespace lumivane::kernels {
 namespace {
 
 // round(x / 255) for 0 <= x <= 255 * 255. 255 is odd, so there is never a tie; the SIMD
-// loops use the equivalent ((x + 128) + ((x + 128) >> 8)) >> 8, exact over that range.
+// loops use the equivalent ((x + 128) * 257) >> 16, exact over that range.
 inline std::uint32_t Div255(std::uint32_t x) { return (x + 127) / 255; }
 
 inline Color32 LerpPixel(Color32 dst, Color32 src, std::uint32_t a)
@@ -125,8 +126,7 @@ void SampleRunPortable(Color32* out, const AffineRun& run, int count)
 
 inline __m128i Div255Lanes(__m128i x)
 {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 void BlendRowSse2(Color32* dst, const Color32* src, int count, std::uint32_t master)
@@ -254,12 +254,50 @@ inline __m128i SampleSse2(const AffineRun& run, int i)
 void SampleRunSse2(Color32* out, const AffineRun& run, int count)
 {
     int i = 0;
-    for (; i + 4 <= count; i += 4)
+    for (; i + 4 <= count; i += 4) {
+        if (run.PrefetchAhead != 0) {
+            // See SampleRunAvx2: the slanted walk needs the rows ahead fetched early.
+            const SamplePoint p = Locate(run, i);
+            const std::uintptr_t ahead =
+                reinterpret_cast<std::uintptr_t>(run.Source + static_cast<std::ptrdiff_t>(p.Y) * run.Stride + p.X) +
+                static_cast<std::uintptr_t>(run.PrefetchAhead * 4);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::uintptr_t>(run.Stride) * 4), _MM_HINT_T0);
+        }
         StoreFour(out + i, SampleSse2(run, i), SampleSse2(run, i + 1), SampleSse2(run, i + 2), SampleSse2(run, i + 3));
+    }
     for (; i < count; ++i) {
         const __m128i one = SampleSse2(run, i);
         out[i] = static_cast<Color32>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(one, one), one)));
     }
+}
+
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+
+void MixColumnsAvx2ThenSse2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs,
+                            int count)
+{
+    const int done = MixColumnsAvx2(out, row, index, pairs, count);
+    MixColumnsSse2(out + done, row, index + done, pairs + done, count - done);
+}
+
+constexpr std::int64_t Avx2SampleLimit = static_cast<std::int64_t>(16383) << 16;
+
+void SampleRunAvx2ThenSse2(Color32* out, const AffineRun& run, int count)
+{
+    if (run.MaxU >= Avx2SampleLimit || run.MaxV >= Avx2SampleLimit) {
+        SampleRunSse2(out, run, count);
+        return;
+    }
+    const int done = SampleRunAvx2(out, run, count);
+    if (done == count)
+        return;
+    AffineRun rest = run;
+    rest.U0 += done * run.DU;
+    rest.V0 += done * run.DV;
+    SampleRunSse2(out + done, rest, count - done);
 }
 
 #endif
@@ -276,6 +314,10 @@ PixelKernels ChooseFastest()
         kernels.BlendRow = BlendRowAvx2;
         kernels.LerpRow = LerpRowAvx2;
         kernels.MixRows = MixRowsAvx2;
+#if defined(__SSE2__)
+        kernels.MixColumns = MixColumnsAvx2ThenSse2;
+        kernels.SampleRun = SampleRunAvx2ThenSse2;
+#endif
     }
 #endif
     return kernels;

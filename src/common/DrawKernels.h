@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/Color.h"
@@ -33,6 +34,9 @@ struct AffineRun {
     int Stride;  // in pixels
     std::int64_t MaxU, MaxV;
     std::int64_t U0, V0, DU, DV;
+    // Where (in pixels from a sample's top-left pixel) the samples of a row a little further
+    // on lie, to fetch them into cache early; 0 for none. Only a hint: never dereferenced.
+    std::ptrdiff_t PrefetchAhead = 0;
 };
 using SampleRunFunction = void (*)(Color32* out, const AffineRun& run, int count);
 
@@ -54,6 +58,11 @@ const PixelKernels& Portable();
 void BlendRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master);
 void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master);
 void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight);
+// These two do whole groups of 8 pixels and return how many they did; the caller
+// finishes the rest. SampleRunAvx2 needs a source below 16384 pixels each way.
+int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs,
+                   int count);
+int SampleRunAvx2(Color32* out, const AffineRun& run, int count);
 #endif
 
 }  // namespace lumivane::kernels

@@ -8,6 +8,9 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+#include <initializer_list>
+
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -15,10 +18,10 @@ namespace lumivane::kernels {
 
 namespace {
 
+// round(x / 255) as ((x + 128) * 257) >> 16, exact for 0 <= x <= 255 * 255.
 inline __m256i Div255Lanes(__m256i x)
 {
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 inline __m256i Load(const Color32* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -116,6 +119,148 @@ void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int cou
                      << shift;
         out[i] = mixed;
     }
+}
+
+namespace {
+
+// Results arrive as registers of two pixels (pixel k in the low 128-bit half, k + 1 in
+// the high half, four 32-bit channels each). Packing four of them leaves the pixels in the
+// order 0 2 4 6 | 1 3 5 7; the final permute restores 0..7.
+inline __m256i PackEight(const __m256i* results)
+{
+    const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(results[0], results[1]),
+                                               _mm256_packs_epi32(results[2], results[3]));
+    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// Byte shuffles that widen channels into 16-bit pairs for _mm256_madd_epi16, in each half.
+// Horizontal: pixels l, r in bytes 0-7 become (l0 r0 l1 r1 l2 r2 l3 r3).
+inline __m256i PairNeighbours()
+{
+    return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                            0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+}
+// Vertical: top pair in bytes 0-7, bottom pair in 8-15; the left column's (top, bottom)
+// pairs, then the right column's.
+inline __m256i PairLeftColumn()
+{
+    return _mm256_setr_epi8(0, -1, 8, -1, 1, -1, 9, -1, 2, -1, 10, -1, 3, -1, 11, -1,  //
+                            0, -1, 8, -1, 1, -1, 9, -1, 2, -1, 10, -1, 3, -1, 11, -1);
+}
+inline __m256i PairRightColumn()
+{
+    return _mm256_setr_epi8(4, -1, 12, -1, 5, -1, 13, -1, 6, -1, 14, -1, 7, -1, 15, -1,  //
+                            4, -1, 12, -1, 5, -1, 13, -1, 6, -1, 14, -1, 7, -1, 15, -1);
+}
+
+// Spreads the 32-bit values of items `first` and `first + 1` over the two halves.
+inline __m256i SpreadPair(__m256i values, int first)
+{
+    const __m256i index = _mm256_setr_epi32(first, first, first, first, first + 1, first + 1, first + 1, first + 1);
+    return _mm256_permutevar8x32_epi32(values, index);
+}
+
+inline __m128i LoadPair(const Color32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+// Two pixels side by side at `top` in the low 8 bytes, the two below them in the high 8.
+inline __m128i LoadSquare(const Color32* top, int stride)
+{
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(LoadPair(top)), reinterpret_cast<const double*>(top + stride)));
+}
+
+inline __m256i Halves(__m128i low, __m128i high) { return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1); }
+
+inline __m256i RoundShift8(__m256i x) { return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(128)), 8); }
+
+}  // namespace
+
+int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs, int count)
+{
+    const __m256i neighbours = PairNeighbours();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + i));
+        __m256i results[4];
+        for (int k = 0; k < 4; ++k) {
+            const int a = i + 2 * k;
+            const __m256i both = _mm256_shuffle_epi8(Halves(LoadPair(row + index[a]), LoadPair(row + index[a + 1])), neighbours);
+            results[k] = RoundShift8(_mm256_madd_epi16(both, SpreadPair(weights, 2 * k)));
+        }
+        Store(out + i, PackEight(results));
+    }
+    return i;
+}
+
+int SampleRunAvx2(Color32* out, const AffineRun& run, int count)
+{
+    // 32-bit lanes: the caller keeps the source below 16384 pixels each way, so every
+    // coordinate of the run, in 16.16, fits.
+    const int stride = run.Stride;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i du = _mm256_set1_epi32(static_cast<int>(run.DU));
+    const __m256i dv = _mm256_set1_epi32(static_cast<int>(run.DV));
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.U0)), _mm256_mullo_epi32(lane, du));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.V0)), _mm256_mullo_epi32(lane, dv));
+    const __m256i du8 = _mm256_slli_epi32(du, 3);
+    const __m256i dv8 = _mm256_slli_epi32(dv, 3);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i maxU = _mm256_set1_epi32(static_cast<int>(run.MaxU));
+    const __m256i maxV = _mm256_set1_epi32(static_cast<int>(run.MaxV));
+    // The neighbourhood's top-left pixel never passes the second-to-last column or row.
+    const __m256i lastLeft = _mm256_set1_epi32(static_cast<int>(run.MaxU >> 16) - 1);
+    const __m256i lastTop = _mm256_set1_epi32(static_cast<int>(run.MaxV >> 16) - 1);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i whole = _mm256_set1_epi32(256);
+    const __m256i strideLanes = _mm256_set1_epi32(stride);
+    const __m256i leftColumn = PairLeftColumn();
+    const __m256i rightColumn = PairRightColumn();
+    alignas(32) std::int32_t offsets[8];
+
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i uc = _mm256_min_epi32(_mm256_max_epi32(u, zero), maxU);
+        const __m256i vc = _mm256_min_epi32(_mm256_max_epi32(v, zero), maxV);
+        u = _mm256_add_epi32(u, du8);
+        v = _mm256_add_epi32(v, dv8);
+        __m256i x = _mm256_srai_epi32(uc, 16);
+        __m256i y = _mm256_srai_epi32(vc, 16);
+        __m256i wx = _mm256_and_si256(_mm256_srli_epi32(uc, 8), byteMask);
+        __m256i wy = _mm256_and_si256(_mm256_srli_epi32(vc, 8), byteMask);
+        // At the last column or row: step back one pixel and take the far one whole.
+        const __m256i pastX = _mm256_cmpgt_epi32(x, lastLeft);
+        const __m256i pastY = _mm256_cmpgt_epi32(y, lastTop);
+        x = _mm256_min_epi32(x, lastLeft);
+        y = _mm256_min_epi32(y, lastTop);
+        wx = _mm256_blendv_epi8(wx, whole, pastX);
+        wy = _mm256_blendv_epi8(wy, whole, pastY);
+        const __m256i wxPairs = _mm256_or_si256(_mm256_sub_epi32(whole, wx), _mm256_slli_epi32(wx, 16));
+        const __m256i wyPairs = _mm256_or_si256(_mm256_sub_epi32(whole, wy), _mm256_slli_epi32(wy, 16));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(y, strideLanes), x));
+        if (run.PrefetchAhead != 0) {
+            // The rows a few target rows further on need are seldom in cache yet, and the
+            // slanted walk through the source defeats the hardware prefetcher.
+            for (int k : {0, 7}) {
+                const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(run.Source + offsets[k]) +
+                                             static_cast<std::uintptr_t>(run.PrefetchAhead * 4);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::uintptr_t>(stride) * 4), _MM_HINT_T0);
+            }
+        }
+
+        __m256i results[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i squares = Halves(LoadSquare(run.Source + offsets[2 * k], stride),
+                                           LoadSquare(run.Source + offsets[2 * k + 1], stride));
+            const __m256i wyk = SpreadPair(wyPairs, 2 * k);
+            const __m256i left = RoundShift8(_mm256_madd_epi16(_mm256_shuffle_epi8(squares, leftColumn), wyk));
+            const __m256i right = RoundShift8(_mm256_madd_epi16(_mm256_shuffle_epi8(squares, rightColumn), wyk));
+            const __m256i across = _mm256_or_si256(left, _mm256_slli_epi32(right, 16));
+            results[k] = RoundShift8(_mm256_madd_epi16(across, SpreadPair(wxPairs, 2 * k)));
+        }
+        Store(out + i, PackEight(results));
+    }
+    return i;
 }
 
 }  // namespace lumivane::kernels
