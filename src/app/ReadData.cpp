@@ -1,7 +1,77 @@
+#include <QGuiApplication>
+#include <exception>
+
+#include "app/ModeFlags.h"
+#include "app/SaverSession.h"
 #include "app/SaverWindow.h"
+#include "app/ShowController.h"
+#include "display/Screens.h"
+#include "common/Trace.h"
+#include "package/Translation.h"
+#include "platform/Cursor.h"
+#include "platform/MessageBox.h"
 
 namespace lumivane {
 
-bool TSSWindow::ReadData(bool) { return true; }
+namespace {
+
+constexpr const char* kPackageErrorText =
+    "The screen saver can not run because of one of the following reasons:\r\n\r\n"
+    "* The file is corrupted\r\n"
+    "* Your computer is out of resources\r\n"
+    "* Windows error";
+
+}  // namespace
+
+bool TSSWindow::ReadData(bool configOnly)
+{
+    SaverSession& s = *m_session;
+    try {
+        s.Package.ReadTrailer();
+        s.Trailer = s.Package.Trailer();
+        s.Package.ReadNamedDataDirectory();
+        s.Texts = s.Package.ReadTexts();
+        BuildTranslationTable(s.Texts.Translations, "Screen Saver");
+        // FIXME: the settings dialog takes its translated captions here.
+        s.Settings = SettingsDefaults(s.Trailer, s.Texts.Effects);
+        LoadSettings(s.Store, s.Texts.SaverName, s.Settings);
+        // FIXME: the dialog's controls are set from the settings here.
+        Timer.setInterval(s.Settings.Seconds * 1000);
+        ApplicationTitle() = s.Texts.SaverName;
+        QGuiApplication::setApplicationDisplayName(QString::fromLatin1(s.Texts.SaverName));
+        setWindowTitle(QString::fromLatin1(s.Texts.SaverName));
+        s.ScreenCount = ScreenCountFor(static_cast<int>(QGuiApplication::screens().size()),
+                                       s.Settings.DisableTwoMonitors);
+        if (!configOnly) {
+            m_show->PrepareBackgroundColors();
+            s.Items = s.Package.ReadItemTable();
+            s.ExtraItemData.assign(s.Items.size(), TExtraIMGData{});
+            s.Masks = s.Package.ReadMaskTable();
+            s.EnterSounds = s.Package.ReadEnterSoundTable();
+            m_show->PrepareBackgrounds();
+            // FIXME: the logo is read here.
+            s.Melodies = s.Package.ReadMelodyTable();
+            // FIXME: the user's own playlist and the single random melody are chosen here,
+            // and the items of earlier content updates appended.
+            s.CurrentMelody = 0;
+        }
+    } catch (const std::exception& error) {
+        Trace(std::string("Package not read: ") + error.what());
+        ShowCursorOnce(true);
+        ShowErrorMessage(ApplicationTitle(), kPackageErrorText);
+        TerminateRequested() = true;
+        return false;
+    }
+    if (Modes().PresentationMode)
+        ForcePresentationExitConditions(s.Settings);
+    m_exit.ExitMouseMove = s.Settings.ExitMouseMove;
+    m_exit.ExitMouseButton = s.Settings.ExitMouseButton;
+    m_exit.ExitKeyboard = s.Settings.ExitKeyboard;
+    m_exit.ExitESC = s.Settings.ExitESC;
+    m_exit.WallpaperKey = s.Trailer.WallpaperKey != 0;
+    m_exit.F1Url = s.Texts.F1Url;
+    m_exit.ExitUrl = s.Texts.ExitUrl;
+    return true;
+}
 
 }  // namespace lumivane

@@ -15,6 +15,7 @@
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
+#include "app/ShowController.h"
 #include "common/Random.h"
 #include "common/Trace.h"
 #include "platform/Cursor.h"
@@ -42,6 +43,17 @@ std::string& DeferredExitUrl()
     return address;
 }
 
+void ResetRunState()
+{
+    Modes() = ModeFlags{};
+    ApplicationTitle() = "Screen Saver";
+    TerminateRequested() = false;
+    DeferredExitUrl().clear();
+    TransitionAbort = false;
+    TransitionSkip = false;
+    TransitionNoFinalFrame = false;
+}
+
 namespace {
 constexpr int kConfigBoxWidth = 577;
 constexpr int kConfigBoxHeight = 409;
@@ -51,7 +63,7 @@ constexpr int kPreviewHeight = 112;
 
 TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
     : m_runMode(std::move(runMode)), m_executablePath(std::move(executablePath)),
-      m_session(std::make_unique<SaverSession>())
+      m_session(std::make_unique<SaverSession>(m_executablePath))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette black = palette();
@@ -185,8 +197,9 @@ void TSSWindow::btnCloseClick() { close(); }
 
 void TSSWindow::CreateShowRun()
 {
-    m_showDirectly = true;
-    // FIXME: screen 0's display buffer and its desktop copy are prepared here.
+    m_show = std::make_unique<ShowController>(*this, *m_session, Timer,
+                                              [this](bool exit) { FinishScreenSaver(exit); });
+    m_show->PrepareMainScreen();
     Randomize();
     if (!ReadData(false)) {
         TerminateRequested() = true;
@@ -196,9 +209,11 @@ void TSSWindow::CreateShowRun()
         TerminateRequested() = true;
     // FIXME: the Flash player host is created here when the package carries one.
     m_messageHook->Install();
-    // FIXME: the secondary screens, the overlay data provider, the clock and the calendar,
-    // the per-screen frames and the music are set up here.
-    // FIXME: the first item is chosen and shown here and the slide timer started.
+    m_show->CreateSecondaryScreens();
+    // FIXME: the overlay data provider, the clock and the calendar are created here.
+    m_show->FinishScreenFrames();
+    // FIXME: the music starts here.
+    m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
     // FIXME: the content update service and the RSS reader start here when enabled.
 }
@@ -216,7 +231,7 @@ void TSSWindow::LoadPreviewImage()
     PrImage->setGeometry(rect());
     PrImage->hide();
     QImage picture;
-    if (m_session->LoadPreviewPicture(m_executablePath, picture)) {
+    if (m_session->LoadPreviewPicture(picture)) {
         PrImage->setPixmap(QPixmap::fromImage(picture));
         PrImage->show();
     }
@@ -249,8 +264,10 @@ void TSSWindow::FormHide() { m_messageHook->Remove(); }
 void TSSWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // FIXME: the screen buffer of screen 0 is copied here 1:1 once the display exists.
-    painter.fillRect(rect(), Qt::black);
+    if (m_show)
+        m_show->PaintMainWindow(painter);
+    else
+        painter.fillRect(rect(), Qt::black);
 }
 
 void TSSWindow::keyPressEvent(QKeyEvent* event)
@@ -269,12 +286,14 @@ void TSSWindow::keyPressEvent(QKeyEvent* event)
 void TSSWindow::Suspend()
 {
     Modes().Suspended = true;
-    Timer.stop();
+    if (m_show)
+        m_show->Show().SetTimerEnabled(false);
 }
 
 void TSSWindow::Resume()
 {
-    Timer.start();
+    if (m_show)
+        m_show->Show().SetTimerEnabled(true);
     Modes().Suspended = false;
 }
 
@@ -317,12 +336,15 @@ void TSSWindow::FormClose()
     m_closeHandlerInstalled = false;
     Trace("Form Close");
     TransitionAbort = true;
+    if (m_show)
+        m_show->Show().SetTimerEnabled(false);
     Timer.stop();
     if (Modes().SaverMode && !Modes().PreviewMode)
         ReleaseInput(*this);
     hide();
     SetCursorVisible(true);
-    QFile::remove(QString::fromStdString(m_session->TempFolder() + "SSDATA.DAT"));
+    if (const std::string folder = m_session->TempFolder(); !folder.empty())
+        QFile::remove(QString::fromStdString(folder + "SSDATA.DAT"));
     ReleaseModeComponent();
     Trace("Screensaver freed");
     if (!Modes().PreviewMode) {
@@ -337,8 +359,16 @@ void TSSWindow::FormClose()
     }
     if (!Modes().SaverMode)
         return;
-    // FIXME: the run's surfaces, overlays and tables are freed here, and the exit banner
-    // is shown when the package has one and no transition runs.
+    try {
+        Trace("Freeing buffers");
+        if (m_show)
+            m_show->Release();
+        // FIXME: the logo, the static and animated overlays and the Flash module are freed
+        // here once they exist.
+    } catch (const std::exception& error) {
+        Trace(std::string("Err while form close : ") + error.what());
+    }
+    // FIXME: the exit banner is shown here when the package has one and no transition runs.
 }
 
 void TSSWindow::ReleaseModeComponent()
@@ -403,8 +433,10 @@ void TSSWindow::SetWallpaperFromCurrentPicture()
 
 void TSSWindow::TimerTimer()
 {
-    // FIXME: the slide show's timer step runs here.
-    Timer.stop();
+    if (m_show)
+        m_show->TimerTimer();
+    else
+        Timer.stop();
 }
 
 }  // namespace lumivane

@@ -14,6 +14,7 @@ class QPushButton;
 namespace lumivane {
 
 class ApplicationMessageHook;
+class ShowController;
 struct SaverSession;
 
 // The program's main window and the hub of every run mode: the full-screen show on the
@@ -83,12 +84,12 @@ private:
     RunModeChoice m_runMode;
     std::string m_executablePath;
     std::unique_ptr<SaverSession> m_session;
+    std::unique_ptr<ShowController> m_show;  // full-screen and presentation runs only
     std::unique_ptr<ApplicationMessageHook> m_messageHook;
     ExitFilterState m_exit;
     bool m_closeHandlerInstalled = true;
     bool m_closeStepDone = false;
     bool m_cursorVisible = false;
-    bool m_showDirectly = false;
 
     QWidget* CfgBox = nullptr;
     QLabel* PrImage = nullptr;
@@ -110,5 +111,8 @@ std::string& ApplicationTitle();
 bool& TerminateRequested();
 // An address to open when the process ends; empty when there is none.
 std::string& DeferredExitUrl();
+// Puts the process-wide run state (mode flags, title, terminate request, deferred address)
+// back to its state at program start, for a new run in the same process (tests).
+void ResetRunState();
 
 }  // namespace lumivane

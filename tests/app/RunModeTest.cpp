@@ -12,6 +12,13 @@ struct RunModeCase {
     const char* Letter;
 };
 
+void PrintTo(const RunModeCase& c, std::ostream* out)
+{
+    *out << c.Executable;
+    for (const std::string& argument : c.Arguments)
+        *out << " " << argument;
+}
+
 class RunModeSelection : public ::testing::TestWithParam<RunModeCase> {};
 
 TEST_P(RunModeSelection, ChoosesTheModeFromTheNameAndTheFirstArgument)

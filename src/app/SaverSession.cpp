@@ -1,0 +1,48 @@
+#include "app/SaverSession.h"
+
+#include <QFile>
+#include <QImage>
+#include <exception>
+
+#include "common/Trace.h"
+#include "package/Preview.h"
+#include "package/TempFolder.h"
+
+namespace lumivane {
+
+SaverSession::SaverSession(std::string programFile) : ProgramFile(programFile), Package(std::move(programFile)) {}
+
+std::string SaverSession::SettingsKey() const { return SaverSettingsKey(Texts.SaverName); }
+
+bool SaverSession::LoadPreviewPicture(QImage& picture) const
+{
+    const std::string file = ExtractPreviewPicture(ProgramFile);
+    if (file.empty())
+        return false;
+    const bool loaded = picture.load(QString::fromStdString(file));
+    QFile::remove(QString::fromStdString(file));
+    return loaded && !picture.isNull();
+}
+
+std::string SaverSession::TempFolder() const
+{
+    try {
+        return GetTempFolder();
+    } catch (const std::exception& error) {
+        Trace(std::string("No temporary folder: ") + error.what());
+        return {};
+    }
+}
+
+void SaverSession::SaveSettings()
+{
+    // The close step must end even when the store cannot be written; the user is told on
+    // standard error only, as the dialog is already gone.
+    try {
+        lumivane::SaveSettings(Store, Texts.SaverName, Settings);
+    } catch (const std::exception& error) {
+        Trace(std::string("Settings not saved: ") + error.what());
+    }
+}
+
+}  // namespace lumivane

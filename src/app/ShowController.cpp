@@ -1,0 +1,188 @@
+#include "app/ShowController.h"
+
+#include <QPainter>
+
+#include "app/ModeFlags.h"
+#include "app/SaverSession.h"
+#include "display/Backgrounds.h"
+#include "display/ScreenForm.h"
+#include "trans/EffectSpeed.h"
+#include "trans/TransitionEngine.h"
+
+namespace lumivane {
+
+ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish)
+    : m_mainWindow(mainWindow), m_session(session), m_slideTimer(slideTimer), m_finish(std::move(finish)),
+      m_mainScreen(mainWindow), m_show(*this)
+{
+}
+
+ShowController::~ShowController()
+{
+    *m_alive = false;
+    Release();
+}
+
+void ShowController::PrepareMainScreen() { m_screens.StartPrimaryScreen(&m_mainScreen); }
+
+void ShowController::PrepareBackgroundColors() { lumivane::PrepareBackgroundColors(m_session.Trailer); }
+
+void ShowController::PrepareBackgrounds()
+{
+    m_screens.DecideScreenCount(m_session.Settings.DisableTwoMonitors);
+    m_session.ScreenCount = m_screens.ScreenCount;
+    m_screens.KeepPreviousPictures = m_session.Trailer.KeepPreviousPictures != 0;
+
+    TItemTables tables;
+    tables.PackagePath = m_session.ProgramFile;
+    tables.PackageStart = m_session.Package.PackageStart();
+    tables.Items = &m_session.Items;
+    tables.ExtraItemData = &m_session.ExtraItemData;
+    tables.Masks = &m_session.Masks;
+    m_composer = std::make_unique<TComposer>(m_screens, m_session.Trailer, tables);
+    m_composer->Settings = [this] {
+        const TSaverSettings& s = m_session.Settings;
+        return TCompositionSettings{s.Stretch, s.Effect, s.EffectSpeed, s.Mute};
+    };
+    m_composer->StartTransition = [this](const TTransitionRequest& request) { StartTransitionFor(request); };
+    // The first picture of a run is shown without a transition.
+    m_composer->ShowDirectly = true;
+    m_composer->BackgroundPicture = LoadBackgroundPicture(m_session.Package);
+    const Bitmap32* picture = m_composer->BackgroundPicture ? &*m_composer->BackgroundPicture : nullptr;
+    lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens.FormSize(0), picture);
+}
+
+void ShowController::CreateSecondaryScreens()
+{
+    for (int screen = 1; screen < m_screens.ScreenCount; ++screen) {
+        auto form = std::make_unique<TScreenForm>(m_screens, m_screens.Monitors[screen]);
+        form->show();
+        m_screens.AddSecondaryScreen(screen, form.get());
+        m_forms.push_back(std::move(form));
+    }
+    m_screens.SelectDXRecord(0);
+    m_screens.CurrentDXScreen = 0;
+}
+
+void ShowController::FinishScreenFrames() { m_screens.PrepareLastFrames(); }
+
+void ShowController::StartShow(bool desktopStart)
+{
+    ShowSettings settings;
+    settings.Seconds = m_session.Settings.Seconds;
+    settings.DisplayOrder = m_session.Settings.DisplayOrder;
+    settings.IntroItem = m_session.Trailer.IntroItem != 0;
+    settings.PreviewMode = Modes().PreviewMode;
+    settings.PresentationMode = Modes().PresentationMode;
+    settings.OSVersionCode = Modes().OSVersionCode;
+    m_show.Configure(settings);
+    m_show.StartShow(desktopStart);
+}
+
+void ShowController::PaintMainWindow(QPainter& painter)
+{
+    if (const Bitmap32* source = m_screens.PaintSource(0))
+        PaintBitmap(painter, *source);
+}
+
+void ShowController::Release()
+{
+    m_forms.clear();
+    for (int screen = 0; screen < MaxScreens; ++screen) {
+        m_screens.ScreenForms[screen] = screen == 0 ? &m_mainScreen : nullptr;
+        m_screens.ScreenBuffers[screen] = Bitmap32{};
+        m_screens.Backgrounds[screen] = Bitmap32{};
+        m_screens.LastFrames[screen] = Bitmap32{};
+    }
+}
+
+void ShowController::StartTransitionFor(const TTransitionRequest& request)
+{
+    const int effect = RandomEffect(request.EffectList);
+    const std::int32_t duration = EffectSpeedDuration(request.Speed);
+    std::weak_ptr<bool> alive = m_alive;
+    const bool started = lumivane::StartTransition(
+        [this](const Bitmap32& frame) {
+            m_screens.PresentTransitionFrame(frame);
+            // The worker waits for this hand-over, so the frame is on the glass before the
+            // next one is composed.
+            if (m_screens.CurrentDXScreen == 0)
+                m_mainWindow.repaint();
+            else if (auto* form = dynamic_cast<QWidget*>(m_screens.ScreenForms[m_screens.CurrentDXScreen]))
+                form->repaint();
+        },
+        *request.NewImage, effect, duration, [this](Bitmap32& frame) { m_screens.TransitionFrameHook(frame); },
+        *request.OldImage, [this, alive] {
+            if (alive.lock())
+                TransitionFinished();
+        });
+    if (!started)
+        TransitionFinished();
+}
+
+void ShowController::TransitionFinished()
+{
+    if (m_composer)
+        m_composer->TransitionEnded();
+    m_show.RestartTimer();
+}
+
+void ShowController::SetTimer(bool enabled, std::int32_t intervalMs)
+{
+    if (!enabled) {
+        m_slideTimer.stop();
+        return;
+    }
+    m_slideTimer.start(intervalMs);
+}
+
+std::int32_t ShowController::ItemCount() const { return static_cast<std::int32_t>(m_session.Items.size()); }
+
+std::int32_t ShowController::ItemDurationSeconds(std::int32_t index) const
+{
+    return index >= 0 && index < ItemCount() ? m_session.Items[index].DurationSeconds : 0;
+}
+
+std::string ShowController::ItemType(std::int32_t index) const
+{
+    return index >= 0 && index < ItemCount() ? m_session.Items[index].Type : std::string();
+}
+
+void ShowController::SetShowDirectly()
+{
+    if (m_composer)
+        m_composer->ShowDirectly = true;
+}
+
+void ShowController::LoadImage(std::int32_t index, bool desktopStart)
+{
+    if (m_composer)
+        m_composer->LoadImage(index, desktopStart);
+}
+
+std::int32_t ShowController::CurrentItem() const { return m_composer ? m_composer->CurrentItem : -1; }
+
+void ShowController::RestorePaintHandlers()
+{
+    m_screens.RestoreNormalPaintHandlers();
+    for (int screen = 0; screen < m_screens.ScreenCount; ++screen)
+        m_screens.InvalidateScreen(screen);
+}
+
+void ShowController::StopGif() {}
+
+void ShowController::AnimateGif() {}
+
+void ShowController::RepaintScreens()
+{
+    for (int screen = 0; screen < m_screens.ScreenCount; ++screen)
+        m_screens.InvalidateScreen(screen);
+}
+
+bool ShowController::PresentationPlaying() const { return Modes().PresentationPlaying; }
+
+void ShowController::EmptyEffectList() { m_session.Settings.Effect.clear(); }
+
+void ShowController::ClearDesktopStart() { m_session.Settings.DesktopStart = false; }
+
+}  // namespace lumivane

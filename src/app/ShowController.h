@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "display/Composer.h"
+#include "display/Screens.h"
+#include "show/SlideShow.h"
+
+class QPainter;
+
+namespace lumivane {
+
+struct SaverSession;
+class TScreenForm;
+
+// The saver window as screen 0 sees it.
+class MainScreenWindow final : public TScreenWindow {
+public:
+    explicit MainScreenWindow(QWidget& window) : m_window(window) {}
+    Size ClientSize() const override { return {m_window.width(), m_window.height()}; }
+    void InvalidateScreen() override { m_window.update(); }
+
+private:
+    QWidget& m_window;
+};
+
+// The show of a full-screen or presentation run: the screens and their forms, the
+// composition of items, the sequencer with the slide timer, and the transitions between
+// them. The saver window owns one and forwards its creation steps, paints and timer to it.
+class ShowController final : public SlideShowHost {
+public:
+    using FinishRequest = std::function<void(bool exit)>;
+    ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish);
+    ~ShowController() override;
+
+    // Creation steps, in the order the window runs them.
+    void PrepareMainScreen();
+    void PrepareBackgroundColors();           // while reading the package
+    void PrepareBackgrounds();                // while reading the package, after the tables
+    void CreateSecondaryScreens();
+    void FinishScreenFrames();
+    void StartShow(bool desktopStart);
+
+    void PaintMainWindow(QPainter& painter);
+    void TimerTimer() { m_show.TimerTimer(); }
+    // The close step: the secondary forms and the surfaces go.
+    void Release();
+
+    SlideShow& Show() { return m_show; }
+    TScreens& Screens() { return m_screens; }
+
+    // SlideShowHost
+    void SetTimer(bool enabled, std::int32_t intervalMs) override;
+    std::int32_t ItemCount() const override;
+    std::int32_t ItemDurationSeconds(std::int32_t index) const override;
+    std::string ItemType(std::int32_t index) const override;
+    void SetShowDirectly() override;
+    void LoadImage(std::int32_t index, bool desktopStart) override;
+    void LoadPreviewImage() override {}
+    std::int32_t CurrentItem() const override;
+    void RestorePaintHandlers() override;
+    void StopGif() override;
+    void AnimateGif() override;
+    bool FlashPlaying() const override { return false; }
+    void CloseAndStopFlash() override {}
+    void RepaintScreens() override;
+    bool VideoPlaying() const override { return false; }
+    void BroadcastNewSlide() override {}
+    bool PresentationPlaying() const override;
+    void EmptyEffectList() override;
+    void ClearDesktopStart() override;
+    void FinishScreenSaver(bool exit) override { m_finish(exit); }
+    void DisplayExitBanner() override {}
+
+private:
+    void StartTransitionFor(const TTransitionRequest& request);
+    void TransitionFinished();
+
+    QWidget& m_mainWindow;
+    SaverSession& m_session;
+    QTimer& m_slideTimer;
+    FinishRequest m_finish;
+    MainScreenWindow m_mainScreen;
+    TScreens m_screens;
+    std::unique_ptr<TComposer> m_composer;
+    SlideShow m_show;
+    std::vector<std::unique_ptr<TScreenForm>> m_forms;
+    // Guards the terminate notification of a worker that outlives the show.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace lumivane
