@@ -262,8 +262,8 @@ void TransformDraw(Bitmap32& dst, const Bitmap32& src, const AffineTransform& tr
                            static_cast<std::int64_t>(src.Height() - 1) << 16, 0, 0,
                            std::llround(inverse.A * One), std::llround(inverse.D * One)};
     // Two target rows down is this far through the source.
-    run.PrefetchAhead = static_cast<std::ptrdiff_t>(std::llround(2 * inverse.E)) * src.Width() +
-                        static_cast<std::ptrdiff_t>(std::llround(2 * inverse.B));
+    run.PrefetchAhead = static_cast<std::ptrdiff_t>(std::llround(10 * inverse.E)) * src.Width() +
+                        static_cast<std::ptrdiff_t>(std::llround(10 * inverse.B));
     if (run.PrefetchAhead == 0)
         run.PrefetchAhead = src.Width();
     for (int y = box.Top; y < box.Bottom; ++y) {

@@ -80,9 +80,9 @@ void MixColumnsPortable(Color32* out, const Color32* row, const std::int32_t* in
 }
 
 // The source point of one sample: the top-left pixel of its 2 x 2 neighbourhood and the
-// weights of the right column and the bottom row. At the last column or row the
-// neighbourhood steps one pixel back and takes the far pixel whole, so it never leaves
-// the source and the result equals a sample of the edge pixel itself.
+// weights (0..SampleOne) of the right column and the bottom row. At the last column or row
+// the neighbourhood steps one pixel back and takes the far pixel whole, so it never leaves
+// the source and the result equals the edge pixel itself.
 struct SamplePoint {
     int X, Y;
     std::uint32_t WeightX, WeightY;
@@ -92,17 +92,18 @@ inline SamplePoint Locate(const AffineRun& run, int i)
 {
     const std::int64_t u = std::clamp<std::int64_t>(run.U0 + static_cast<std::int64_t>(i) * run.DU, 0, run.MaxU);
     const std::int64_t v = std::clamp<std::int64_t>(run.V0 + static_cast<std::int64_t>(i) * run.DV, 0, run.MaxV);
-    SamplePoint p{static_cast<int>(u >> 16), static_cast<int>(v >> 16), static_cast<std::uint32_t>((u >> 8) & 0xFF),
-                  static_cast<std::uint32_t>((v >> 8) & 0xFF)};
+    SamplePoint p{static_cast<int>(u >> 16), static_cast<int>(v >> 16),
+                  static_cast<std::uint32_t>((u >> (16 - SampleBits)) & (SampleOne - 1)),
+                  static_cast<std::uint32_t>((v >> (16 - SampleBits)) & (SampleOne - 1))};
     const int lastX = static_cast<int>(run.MaxU >> 16);
     const int lastY = static_cast<int>(run.MaxV >> 16);
     if (p.X >= lastX && lastX > 0) {
         p.X = lastX - 1;
-        p.WeightX = 256;
+        p.WeightX = SampleOne;
     }
     if (p.Y >= lastY && lastY > 0) {
         p.Y = lastY - 1;
-        p.WeightY = 256;
+        p.WeightY = SampleOne;
     }
     return p;
 }
@@ -111,14 +112,24 @@ void SampleRunPortable(Color32* out, const AffineRun& run, int count)
 {
     const int lastX = static_cast<int>(run.MaxU >> 16);
     const int lastY = static_cast<int>(run.MaxV >> 16);
+    constexpr std::uint32_t Half = 1u << (2 * SampleBits - 1);
     for (int i = 0; i < count; ++i) {
         const SamplePoint p = Locate(run, i);
-        const Color32* top = run.Source + static_cast<std::ptrdiff_t>(p.Y) * run.Stride;
+        const Color32* top = run.Source + static_cast<std::ptrdiff_t>(p.Y) * run.Stride + p.X;
         const Color32* bottom = top + (p.Y < lastY ? run.Stride : 0);
         const int right = p.X < lastX ? 1 : 0;
-        const Color32 left = MixPixels(top[p.X], bottom[p.X], p.WeightY);
-        const Color32 far = MixPixels(top[p.X + right], bottom[p.X + right], p.WeightY);
-        out[i] = MixPixels(left, far, p.WeightX);
+        const std::uint32_t ix = SampleOne - p.WeightX;
+        const std::uint32_t iy = SampleOne - p.WeightY;
+        const std::uint32_t weights[4] = {ix * iy, p.WeightX * iy, ix * p.WeightY, p.WeightX * p.WeightY};
+        const Color32 corners[4] = {top[0], top[right], bottom[0], bottom[right]};
+        Color32 mixed = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            std::uint32_t sum = Half;
+            for (int k = 0; k < 4; ++k)
+                sum += ((corners[k] >> shift) & 0xFF) * weights[k];
+            mixed |= (sum >> (2 * SampleBits)) << shift;
+        }
+        out[i] = mixed;
     }
 }
 
@@ -238,17 +249,18 @@ inline __m128i SampleSse2(const AffineRun& run, int i)
 {
     const SamplePoint p = Locate(run, i);
     const Color32* top = run.Source + static_cast<std::ptrdiff_t>(p.Y) * run.Stride + p.X;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i upper = _mm_unpacklo_epi8(LoadPair(top), zero);
-    const __m128i lower = _mm_unpacklo_epi8(LoadPair(top + run.Stride), zero);
-    const __m128i vertical = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(upper, _mm_set1_epi16(static_cast<short>(256 - p.WeightY))),
-                                    _mm_mullo_epi16(lower, _mm_set1_epi16(static_cast<short>(p.WeightY)))),
-                      _mm_set1_epi16(128)),
-        8);
-    const __m128i interleaved = _mm_unpacklo_epi16(vertical, _mm_srli_si128(vertical, 8));
-    const __m128i weights = _mm_set1_epi32(static_cast<int>((256 - p.WeightX) | (p.WeightX << 16)));
-    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(interleaved, weights), _mm_set1_epi32(128)), 8);
+    const std::uint32_t ix = SampleOne - p.WeightX;
+    const std::uint32_t iy = SampleOne - p.WeightY;
+    const auto pairUp = [](__m128i pair) {
+        const __m128i wide = _mm_unpacklo_epi8(pair, _mm_setzero_si128());
+        return _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
+    };
+    const __m128i upper = _mm_madd_epi16(pairUp(LoadPair(top)),
+                                         _mm_set1_epi32(static_cast<int>(ix * iy | (p.WeightX * iy) << 16)));
+    const __m128i lower = _mm_madd_epi16(pairUp(LoadPair(top + run.Stride)),
+                                         _mm_set1_epi32(static_cast<int>(ix * p.WeightY | (p.WeightX * p.WeightY) << 16)));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(upper, lower), _mm_set1_epi32(1 << (2 * SampleBits - 1))),
+                          2 * SampleBits);
 }
 
 void SampleRunSse2(Color32* out, const AffineRun& run, int count)

@@ -28,7 +28,11 @@ using MixColumnsFunction = void (*)(Color32* out, const Color32* row, const std:
 
 // One run of an affine sampling: for i < count, the source point (u, v) in 16.16 fixed
 // point is (u0 + i * du, v0 + i * dv) clamped to [0, maxU] x [0, maxV] (in 16.16), and
-// out[i] is the bilinear sample there. The source must be at least 2 x 2 pixels.
+// out[i] is the bilinear sample there: positions to 1/128 pixel, the four corner weights
+// (at most 128 * 128 each, summing to 128 * 128) applied in one step and rounded once.
+constexpr int SampleBits = 7;
+constexpr int SampleOne = 1 << SampleBits;
+
 struct AffineRun {
     const Color32* Source;
     int Stride;  // in pixels

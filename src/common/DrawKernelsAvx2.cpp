@@ -140,17 +140,11 @@ inline __m256i PairNeighbours()
     return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
                             0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
 }
-// Vertical: top pair in bytes 0-7, bottom pair in 8-15; the left column's (top, bottom)
-// pairs, then the right column's.
-inline __m256i PairLeftColumn()
+// The same for the pair in bytes 8-15: the bottom row of a 2 x 2 neighbourhood.
+inline __m256i PairNeighboursHigh()
 {
-    return _mm256_setr_epi8(0, -1, 8, -1, 1, -1, 9, -1, 2, -1, 10, -1, 3, -1, 11, -1,  //
-                            0, -1, 8, -1, 1, -1, 9, -1, 2, -1, 10, -1, 3, -1, 11, -1);
-}
-inline __m256i PairRightColumn()
-{
-    return _mm256_setr_epi8(4, -1, 12, -1, 5, -1, 13, -1, 6, -1, 14, -1, 7, -1, 15, -1,  //
-                            4, -1, 12, -1, 5, -1, 13, -1, 6, -1, 14, -1, 7, -1, 15, -1);
+    return _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
+                            8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
 }
 
 // Spreads the 32-bit values of items `first` and `first + 1` over the two halves.
@@ -210,12 +204,12 @@ int SampleRunAvx2(Color32* out, const AffineRun& run, int count)
     // The neighbourhood's top-left pixel never passes the second-to-last column or row.
     const __m256i lastLeft = _mm256_set1_epi32(static_cast<int>(run.MaxU >> 16) - 1);
     const __m256i lastTop = _mm256_set1_epi32(static_cast<int>(run.MaxV >> 16) - 1);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i whole = _mm256_set1_epi32(256);
+    const __m256i fractionMask = _mm256_set1_epi32(SampleOne - 1);
+    const __m256i whole = _mm256_set1_epi32(SampleOne);
     const __m256i strideLanes = _mm256_set1_epi32(stride);
-    const __m256i leftColumn = PairLeftColumn();
-    const __m256i rightColumn = PairRightColumn();
-    alignas(32) std::int32_t offsets[8];
+    const __m256i topRow = PairNeighbours();
+    const __m256i bottomRow = PairNeighboursHigh();
+    const __m256i half = _mm256_set1_epi32(1 << (2 * SampleBits - 1));
 
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -225,8 +219,8 @@ int SampleRunAvx2(Color32* out, const AffineRun& run, int count)
         v = _mm256_add_epi32(v, dv8);
         __m256i x = _mm256_srai_epi32(uc, 16);
         __m256i y = _mm256_srai_epi32(vc, 16);
-        __m256i wx = _mm256_and_si256(_mm256_srli_epi32(uc, 8), byteMask);
-        __m256i wy = _mm256_and_si256(_mm256_srli_epi32(vc, 8), byteMask);
+        __m256i wx = _mm256_and_si256(_mm256_srli_epi32(uc, 16 - SampleBits), fractionMask);
+        __m256i wy = _mm256_and_si256(_mm256_srli_epi32(vc, 16 - SampleBits), fractionMask);
         // At the last column or row: step back one pixel and take the far one whole.
         const __m256i pastX = _mm256_cmpgt_epi32(x, lastLeft);
         const __m256i pastY = _mm256_cmpgt_epi32(y, lastTop);
@@ -234,29 +228,34 @@ int SampleRunAvx2(Color32* out, const AffineRun& run, int count)
         y = _mm256_min_epi32(y, lastTop);
         wx = _mm256_blendv_epi8(wx, whole, pastX);
         wy = _mm256_blendv_epi8(wy, whole, pastY);
-        const __m256i wxPairs = _mm256_or_si256(_mm256_sub_epi32(whole, wx), _mm256_slli_epi32(wx, 16));
-        const __m256i wyPairs = _mm256_or_si256(_mm256_sub_epi32(whole, wy), _mm256_slli_epi32(wy, 16));
+        // The four corner weights, each at most 128 * 128, so 16-bit products suffice.
+        const __m256i ix = _mm256_sub_epi32(whole, wx);
+        const __m256i iy = _mm256_sub_epi32(whole, wy);
+        const __m256i topWeights =
+            _mm256_or_si256(_mm256_mullo_epi16(ix, iy), _mm256_slli_epi32(_mm256_mullo_epi16(wx, iy), 16));
+        const __m256i bottomWeights =
+            _mm256_or_si256(_mm256_mullo_epi16(ix, wy), _mm256_slli_epi32(_mm256_mullo_epi16(wx, wy), 16));
+        alignas(32) std::int32_t offsets[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(y, strideLanes), x));
         if (run.PrefetchAhead != 0) {
             // The rows a few target rows further on need are seldom in cache yet, and the
-            // slanted walk through the source defeats the hardware prefetcher.
-            for (int k : {0, 7}) {
-                const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(run.Source + offsets[k]) +
-                                             static_cast<std::uintptr_t>(run.PrefetchAhead * 4);
-                _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::uintptr_t>(stride) * 4), _MM_HINT_T0);
-            }
+            // slanted walk through the source defeats the hardware prefetcher. One look per
+            // 8 pixels suffices: they move well under a cache line through the source.
+            const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(run.Source + offsets[0]) +
+                                         static_cast<std::uintptr_t>(run.PrefetchAhead * 4);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::uintptr_t>(stride) * 4), _MM_HINT_T0);
         }
 
         __m256i results[4];
         for (int k = 0; k < 4; ++k) {
             const __m256i squares = Halves(LoadSquare(run.Source + offsets[2 * k], stride),
                                            LoadSquare(run.Source + offsets[2 * k + 1], stride));
-            const __m256i wyk = SpreadPair(wyPairs, 2 * k);
-            const __m256i left = RoundShift8(_mm256_madd_epi16(_mm256_shuffle_epi8(squares, leftColumn), wyk));
-            const __m256i right = RoundShift8(_mm256_madd_epi16(_mm256_shuffle_epi8(squares, rightColumn), wyk));
-            const __m256i across = _mm256_or_si256(left, _mm256_slli_epi32(right, 16));
-            results[k] = RoundShift8(_mm256_madd_epi16(across, SpreadPair(wxPairs, 2 * k)));
+            const __m256i sum =
+                _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(squares, topRow), SpreadPair(topWeights, 2 * k)),
+                                 _mm256_madd_epi16(_mm256_shuffle_epi8(squares, bottomRow),
+                                                   SpreadPair(bottomWeights, 2 * k)));
+            results[k] = _mm256_srli_epi32(_mm256_add_epi32(sum, half), 2 * SampleBits);
         }
         Store(out + i, PackEight(results));
     }
