@@ -154,14 +154,10 @@ struct Document {
         KeyNode* parent = Root.FindSubKey(kCurrentUserHive);
         if (!parent)
             return false;
-        if (parts.empty()) {
-            // The hive itself cannot go; deleting it empties it.
-            bool hadContent = !parent->Values.empty() || !parent->SubKeys.empty() || !parent->KeptLines.empty();
-            parent->Values.clear();
-            parent->SubKeys.clear();
-            parent->KeptLines.clear();
-            return hadContent;
-        }
+        // The hive itself cannot be deleted, as in the registry; a key path that names
+        // nothing below it must not wipe the whole store.
+        if (parts.empty())
+            return false;
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
             parent = parent->FindSubKey(parts[i]);
             if (!parent)

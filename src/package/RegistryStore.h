@@ -140,7 +140,8 @@ public:
     void CreateKey(const std::string& key);
     void WriteInteger(const std::string& key, const std::string& name, std::int32_t value);
     void WriteString(const std::string& key, const std::string& name, const std::string& value);
-    // False when the value (or key) did not exist; the file is then not rewritten.
+    // False when the value (or key) did not exist; the file is then not rewritten. The hive
+    // itself (an empty key path) cannot be deleted.
     bool DeleteValue(const std::string& key, const std::string& name);
     bool DeleteKey(const std::string& key);
     void Apply(const RegistryBatch& batch);

@@ -200,6 +200,9 @@ TEST_F(RegistryStoreTest, SubKeysAreListedInCreationOrderAndMatchedWithoutCase)
     EXPECT_TRUE(Store.DeleteKey(kKey + "\\PLAYLIST"));
     EXPECT_FALSE(Store.DeleteKey(kKey + "\\PlayList"));
     EXPECT_EQ(Store.SubKeyNames(kKey), (std::vector<std::string>{"Updates"}));
+    EXPECT_FALSE(Store.DeleteKey("\\"));
+    EXPECT_FALSE(Store.DeleteKey(""));
+    EXPECT_EQ(Store.ReadInteger(kKey, "Seconds"), 9);
     EXPECT_TRUE(Store.DeleteKey(kKey));
     EXPECT_FALSE(Store.KeyExists(kKey + "\\Updates"));
     // An emptied parent still exists, as after RegDeleteKey.
