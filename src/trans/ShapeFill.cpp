@@ -7,6 +7,8 @@ namespace lumivane {
 
 namespace {
 
+using Wide = __int128;
+
 // ceil(numerator / denominator) for a positive denominator.
 std::int64_t CeilDiv(std::int64_t numerator, std::int64_t denominator)
 {
@@ -163,32 +165,46 @@ void SpanMask::AddRoundRect(const Rect& rect, int cornerWidth, int cornerHeight)
         return;
     TouchRows(top, bottom);
 
-    // The corner ellipses have the radii rx, ry; their centres lie rx and ry inside the
-    // rectangle's corners. All values below are multiples of 0.5 up to the square root,
-    // so the vertical distances are exact and the shape is symmetric in both axes.
-    const double rx = cornerWidth / 2.0;
-    const double ry = cornerHeight / 2.0;
-    const double upperCentre = rect.Top + ry;
-    const double lowerCentre = rect.Bottom - ry;
+    // Worked in doubled coordinates, where pixel centres and corner-ellipse centres are
+    // integers, so the inside test is exact: a centre at doubled distances (qx, qy) from
+    // a corner ellipse's centre is inside when qx^2 ch^2 + qy^2 cw^2 <= cw^2 ch^2. The
+    // shape is symmetric in both axes by construction.
+    const std::int64_t cw = cornerWidth;
+    const std::int64_t ch = cornerHeight;
+    const std::int64_t upperCentre = 2 * static_cast<std::int64_t>(rect.Top) + ch;
+    const std::int64_t lowerCentre = 2 * static_cast<std::int64_t>(rect.Bottom) - ch;
+    const std::int64_t leftCentre = 2 * static_cast<std::int64_t>(rect.Left) + cw;
     const int mirrorSum = rect.Left + rect.Right;  // pixel x mirrors to mirrorSum - 1 - x
     for (int y = top; y < bottom; ++y) {
-        const double centreY = y + 0.5;
-        double dy = 0;
+        const std::int64_t centreY = 2 * static_cast<std::int64_t>(y) + 1;
+        std::int64_t qy = 0;
         if (centreY < upperCentre)
-            dy = upperCentre - centreY;
+            qy = upperCentre - centreY;
         else if (centreY > lowerCentre)
-            dy = centreY - lowerCentre;
-        if (dy == 0) {
+            qy = centreY - lowerCentre;
+        if (qy == 0) {
             AppendSpan(y, rect.Left, rect.Right);
             continue;
         }
-        const double q = dy / ry;
-        const double dx = rx * std::sqrt(std::max(0.0, 1.0 - q * q));
-        // Pixel centres at or right of the left boundary rect.Left + rx - dx.
-        const int left = static_cast<int>(std::ceil(rect.Left + rx - dx - 0.5));
-        const int right = mirrorSum - left;
+        // Pixels left of the corner centre are inside while qx^2 ch^2 <= limit.
+        // (128-bit products: the corners of a shape far larger than any picture still
+        // compare exactly.)
+        const Wide limit = Wide{cw} * cw * (Wide{ch} * ch - Wide{qy} * qy);
+        const auto inside = [&](std::int64_t x) {
+            const std::int64_t qx = leftCentre - (2 * x + 1);
+            return qx <= 0 || Wide{qx} * qx * ch * ch <= limit;
+        };
+        // A floating-point first guess, corrected by the exact test.
+        const double reach = std::sqrt(static_cast<double>(limit)) / static_cast<double>(ch);
+        std::int64_t left = static_cast<std::int64_t>(std::ceil((leftCentre - reach - 1) / 2.0));
+        left = std::clamp<std::int64_t>(left, rect.Left, mirrorSum / 2 + 1);
+        while (left > rect.Left && inside(left - 1))
+            --left;
+        while (left < mirrorSum && !inside(left))
+            ++left;
+        const std::int64_t right = mirrorSum - left;
         if (left < right)
-            AppendSpan(y, left, right);
+            AppendSpan(y, static_cast<int>(left), static_cast<int>(right));
     }
 }
 
