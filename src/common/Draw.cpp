@@ -199,10 +199,27 @@ void StretchDraw(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const 
         const std::size_t r = static_cast<std::size_t>(y - dstRect.Top);
         const Color32* row0 = src.Row(scratch.Rows.Index[r]) + readable.Left;
         const std::uint32_t wy = scratch.Rows.Weight[r];
-        if (wy == 0)
-            std::memcpy(vertical, row0, static_cast<std::size_t>(sourceWidth) * sizeof(Color32));
-        else
-            kernels.MixRows(vertical, row0, src.Row(scratch.Rows.Index[r] + 1) + readable.Left, sourceWidth, wy);
+        const Color32* row1 = wy == 0 ? row0 : src.Row(scratch.Rows.Index[r] + 1) + readable.Left;
+        // A large picture shrunk skips source rows, which the hardware prefetcher does not
+        // foresee: fetch the next target row's source rows while mixing this one's.
+        const bool ahead = y + 1 < target.Bottom;
+        const Color32* next0 = ahead ? src.Row(scratch.Rows.Index[r + 1]) + readable.Left : nullptr;
+        const Color32* next1 = ahead && scratch.Rows.Weight[r + 1] != 0
+                                   ? src.Row(scratch.Rows.Index[r + 1] + 1) + readable.Left
+                                   : next0;
+        constexpr int Chunk = 512;
+        for (int start = 0; start < sourceWidth; start += Chunk) {
+            const int count = std::min(Chunk, sourceWidth - start);
+            if (ahead)
+                for (int i = 0; i < count; i += 16) {
+                    __builtin_prefetch(next0 + start + i);
+                    __builtin_prefetch(next1 + start + i);
+                }
+            if (wy == 0)
+                std::memcpy(vertical + start, row0 + start, static_cast<std::size_t>(count) * sizeof(Color32));
+            else
+                kernels.MixRows(vertical + start, row0 + start, row1 + start, count, wy);
+        }
         vertical[sourceWidth] = vertical[sourceWidth - 1];
         Color32* output = direct ? dst.Row(y) + target.Left : scratch.OutputRow.data();
         kernels.MixColumns(output, vertical, scratch.Columns.Index.data() + firstColumn,
