@@ -1,11 +1,282 @@
-#include "trans/Effects.h"
+// Effects 115..120: blends of the whole picture and soft-edged wipes.
+//
+// Crossfade and Fade To Black compose every frame in Scratch from the two pictures and
+// show it whole; Fade Unfold moves a hard edge (TSmoothFold) with a band just ahead of it
+// (TFoldFade) in which the new picture fades out over the old one.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/Draw.h"
+#include "common/DrawKernels.h"
+#include "trans/EffectRounding.h"
+#include "trans/Effects.h"
+#include "trans/FadeSchedule.h"
+#include "trans/SmoothFold.h"
 #include "trans/TransitionContext.h"
 
 namespace lumivane {
 
-// FIXME: not written yet; the engine's final frame shows the new image at once.
-void DoFade(TransitionContext&, int) {}
-void DoFadeUnfold(TransitionContext&, int) {}
+FadeSchedule ComputeFadeSchedule(std::int32_t durationMs)
+{
+    // Without time to spread over, one step reaches the end at once.
+    if (durationMs <= 0)
+        return {255.0, 10};
+    double q = 1.1;
+    int d = 0;
+    // The step grows or shrinks by 10 % until a frame lasts 10..25 ms. The window is 2.5
+    // times wide and each turn changes d by 10 %, so the search always lands in it; the
+    // bound only guards against durations far outside the speed table.
+    for (int turn = 0; turn < 1000; ++turn) {
+        if (d <= 25)
+            q *= 1.1;
+        else
+            q /= 1.1;
+        d = FloorInt(durationMs / (255.0 / q));
+        if (d >= 10 && d <= 25)
+            return {q, d};
+    }
+    d = std::clamp(d, 10, 25);
+    return {std::max(255.0 * d / durationMs, 1e-3), d};
+}
+
+namespace {
+
+// Every frame of the fades is opaque, so the black they fade through is opaque black.
+constexpr Color32 kOpaqueBlack = 0xFF000000u;
+
+// Scratch := `base` (a picture, or opaque black when null) with `over` laid on it at
+// `opacity`, row by row so each row is copied and blended while it is in the cache.
+void ComposeScratch(TransitionContext& t, const Bitmap32* base, const Bitmap32& over, int opacity)
+{
+    Bitmap32& s = t.Scratch;
+    const auto lerp = kernels::Fastest().LerpRow;
+    const int w = s.Width();
+    for (int y = 0; y < s.Height(); ++y) {
+        Color32* row = s.Row(y);
+        if (base)
+            std::memcpy(row, base->Row(y), sizeof(Color32) * w);
+        else
+            std::fill(row, row + w, kOpaqueBlack);
+        if (opacity > 0)
+            lerp(row, over.Row(y), w, static_cast<std::uint32_t>(std::min(opacity, 255)));
+    }
+}
+
+// The band of a Fade Unfold: a strip of the new picture under a gradient opacity,
+// moving linearly in time just ahead of the hard edge. Mode 1 is opaque at its left
+// side, 2 at its right, 3 at its top, 4 at its bottom.
+class TFoldFade {
+public:
+    void Init(int x0, int y0, int bandWidth, int bandHeight, std::int32_t duration, int x1, int y1,
+              const Bitmap32& newImage, int mode)
+    {
+        Width = newImage.Width();
+        Height = newImage.Height();
+        X = X0 = x0;
+        Y = Y0 = y0;
+        X1 = x1;
+        Y1 = y1;
+        BandWidth = std::max(bandWidth, 0);
+        BandHeight = std::max(bandHeight, 0);
+        NewImage = &newImage;
+        Mode = mode;
+        Band.SetSize(BandWidth, BandHeight);
+        StartTime = MsClock();
+        EndTime = StartTime + static_cast<std::uint32_t>(duration);
+        // The gradient depends on the column (modes 1, 2) or the row (3, 4) only.
+        const bool across = Mode <= 2;
+        const int n = across ? BandWidth : BandHeight;
+        const bool opaqueFirst = Mode == 1 || Mode == 3;
+        Alpha.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const int k = opaqueFirst ? n - 1 - i : i;
+            // Ceil(k * 255 / (n - 1)); a band one pixel thick is opaque.
+            Alpha[i] = n > 1 ? static_cast<std::uint32_t>((k * 255 + n - 2) / (n - 1)) : 255u;
+        }
+    }
+
+    bool Step()
+    {
+        const std::uint32_t now = MsClock();
+        const std::uint32_t span = EndTime - StartTime;
+        const std::uint32_t elapsed = now - StartTime;
+        if (static_cast<std::int32_t>(span) <= 0 || elapsed >= span)
+            return false;
+        const double t = double(elapsed) / span;
+        X = X0 + (X1 - X0) * t;
+        Y = Y0 + (Y1 - Y0) * t;
+        const Rect band{Nearest(std::min(X, X + BandWidth)), Nearest(std::min(Y, Y + BandHeight)),
+                        Nearest(std::max(X, X + BandWidth)), Nearest(std::max(Y, Y + BandHeight))};
+        BandRect = DstRect = band;
+        LocalRect = band.Translated(-band.Left, -band.Top);
+        if (DstRect.Left < 0) {
+            LocalRect.Left -= DstRect.Left;
+            DstRect.Left = 0;
+        }
+        if (DstRect.Top < 0) {
+            LocalRect.Top -= DstRect.Top;
+            DstRect.Top = 0;
+        }
+        if (DstRect.Right > Width) {
+            LocalRect.Right -= DstRect.Right - Width;
+            DstRect.Right = Width;
+        }
+        if (DstRect.Bottom > Height) {
+            LocalRect.Bottom -= DstRect.Bottom - Height;
+            DstRect.Bottom = Height;
+        }
+        const bool xInside = (0 <= X && X <= Width) || (0 <= X + BandWidth && X + BandWidth <= Width);
+        const bool yInside = (0 <= Y && Y <= Height) || (0 <= Y + BandHeight && Y + BandHeight <= Height);
+        if (xInside && yInside && !DstRect.IsEmpty() && LocalRect.Right <= Band.Width() &&
+            LocalRect.Bottom <= Band.Height()) {
+            SrcRect = DstRect;
+            FillBand();
+        } else {
+            DstRect = SrcRect = Rect{};
+        }
+        return true;
+    }
+
+    int Width = 0, Height = 0;
+    double X = 0, Y = 0;
+    double BandWidth = 0, BandHeight = 0;
+    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    const Bitmap32* NewImage = nullptr;
+    Rect BandRect, DstRect, SrcRect, LocalRect;
+    Bitmap32 Band;
+    int Mode = 1;
+    std::uint32_t StartTime = 0, EndTime = 0;
+    std::vector<std::uint32_t> Alpha;  // the gradient along the band's moving axis
+
+private:
+    // The new picture under DstRect into the band's LocalRect with the gradient as alpha.
+    void FillBand()
+    {
+        const int w = DstRect.Width();
+        for (int j = 0; j < DstRect.Height(); ++j) {
+            const Color32* from = NewImage->Row(DstRect.Top + j) + DstRect.Left;
+            const int bandRow = LocalRect.Top + j;
+            Color32* to = Band.Row(bandRow) + LocalRect.Left;
+            if (Mode <= 2) {
+                const std::uint32_t* alpha = Alpha.data() + LocalRect.Left;
+                for (int i = 0; i < w; ++i)
+                    to[i] = (from[i] & 0x00FFFFFFu) | (alpha[i] << 24);
+            } else {
+                const std::uint32_t a = Alpha[bandRow] << 24;
+                for (int i = 0; i < w; ++i)
+                    to[i] = (from[i] & 0x00FFFFFFu) | a;
+            }
+        }
+    }
+};
+
+struct FadeUnfoldSpec {
+    // Edge and band in units: start and end of the edge, start and end of the band, each
+    // as (a * L + b * C) along the moving axis with L = W or H and C = Ceil(L / 10).
+    int EdgeFromL, EdgeFromC, EdgeToL, EdgeToC;
+    int BandFromL, BandFromC, BandToL, BandToC;
+    bool Vertical;  // the edge is a column moving along x
+    int Mode;
+};
+
+constexpr FadeUnfoldSpec kFadeUnfolds[] = {
+    {},
+    {0, -1, 1, 1, 0, -1, 1, 1, true, 1},   // 117 Fade Unfold From Left
+    {1, 1, 0, 0, 1, 0, 0, -1, true, 2},    // 118 Fade Unfold From Right
+    {0, -1, 1, 1, 0, -1, 1, 1, false, 3},  // 119 Fade Unfold From Up
+    {1, 1, 0, 0, 1, 0, 0, -1, false, 4},   // 120 Fade Unfold From Bottom
+};
+
+// The effects below read the old picture row by row over the whole W x H. An old picture
+// of another size is replaced by what the transition started from: the old picture drawn
+// at (0, 0) on a picture of the new one's size, which Accumulated holds before anything
+// new has been drawn.
+void MatchOldToPicture(TransitionContext& t)
+{
+    if (t.OldImage.Width() != t.Width || t.OldImage.Height() != t.Height)
+        t.OldImage = t.Accumulated;
+}
+
+}  // namespace
+
+void DoFade(TransitionContext& t, int n)
+{
+    if (n < 1 || n > 2)
+        return;
+    const bool toBlack = n == 2;
+    MatchOldToPicture(t);
+    t.NewImage.SetAlpha(255);
+    if (toBlack)
+        t.OldImage.SetAlpha(255);
+    const FadeSchedule schedule = ComputeFadeSchedule(t.Duration());
+    const std::uint32_t sleep = static_cast<std::uint32_t>(std::min(schedule.DelayMs, 100));
+    for (double level = 1.0; level < 255 && !t.StopRequested(); level += schedule.Step) {
+        const int opacity = Nearest(level);
+        if (!toBlack)
+            ComposeScratch(t, &t.OldImage, t.NewImage, opacity);
+        else if (level >= 127)
+            ComposeScratch(t, nullptr, t.NewImage, std::min((opacity - 127) * 2, 255));
+        else
+            ComposeScratch(t, nullptr, t.OldImage, 255 - Nearest(level * 2));
+        t.BeginFrame();
+        t.SrcRect = t.DstRect = Rect{0, 0, t.Width, t.Height};
+        t.DrawScratchPart(false);
+        t.PresentFrame();
+        t.Sleep(sleep);
+    }
+}
+
+void DoFadeUnfold(TransitionContext& t, int n)
+{
+    if (n < 1 || n > 4)
+        return;
+    const FadeUnfoldSpec& s = kFadeUnfolds[n];
+    MatchOldToPicture(t);
+    const int W = t.Width, H = t.Height;
+    const int L = s.Vertical ? W : H;
+    const int C = (L + 9) / 10;  // Ceil(L / 10)
+    auto along = [&](int a, int b) { return a * L + b * C; };
+
+    TSmoothFold edge;
+    TFoldFade band;
+    const std::int32_t td = t.Duration();
+    if (s.Vertical) {
+        edge.Init(along(s.EdgeFromL, s.EdgeFromC), 0, td, along(s.EdgeToL, s.EdgeToC), 0, 0, H, W, H, false);
+        band.Init(along(s.BandFromL, s.BandFromC), 0, C, H, td, along(s.BandToL, s.BandToC), 0, t.NewImage, s.Mode);
+    } else {
+        edge.Init(0, along(s.EdgeFromL, s.EdgeFromC), td, 0, along(s.EdgeToL, s.EdgeToC), W, 0, W, H, false);
+        band.Init(0, along(s.BandFromL, s.BandFromC), W, C, td, 0, along(s.BandToL, s.BandToC), t.NewImage, s.Mode);
+    }
+
+    for (;;) {
+        t.BeginFrame();
+        band.Step();
+        if (!band.DstRect.IsEmpty()) {
+            const Rect& r = band.DstRect;
+            // The old picture under the band, then the band's new picture over it.
+            for (int y = r.Top; y < r.Bottom; ++y)
+                std::memcpy(t.Scratch.Row(y) + r.Left, t.OldImage.Row(y) + r.Left, sizeof(Color32) * r.Width());
+            Draw(t.Scratch, {r.Left, r.Top}, band.Band, band.LocalRect, DrawMode::Blend);
+            t.SrcRect = t.DstRect = r;
+            t.DrawScratchPart(true);
+        }
+        const bool running = edge.Step();
+        if (!edge.DstRect.IsEmpty()) {
+            t.SrcRect = edge.SrcRect;
+            t.DstRect = edge.DstRect;
+            t.DrawNewPart();
+        }
+        if (running)
+            t.PresentFrame();
+        if (!running || t.StopRequested())
+            break;
+        t.Sleep(2);
+    }
+}
 
 }  // namespace lumivane
