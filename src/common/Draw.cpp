@@ -9,19 +9,9 @@
 
 namespace lumivane {
 
-// Pixel arithmetic shared by every verb.
-//
-// Blend: the effective alpha is a = round(srcAlpha * master / 255); each colour channel
-// becomes round((src * a + dst * (255 - a)) / 255) and the alpha becomes
-// round((255 * a + dstAlpha * (255 - a)) / 255), the usual "over" operator, which is
-// 255 whenever either side is opaque. So master 255 over an opaque source gives the
-// source exactly, and master 0 (or a transparent source) leaves the target as it was.
-//
-// Opaque: the source replaces the target, alpha included. With a master alpha m below
-// 255 every channel, alpha included, becomes round((src * m + dst * (255 - m)) / 255):
-// a cross-fade that treats the source's own alpha as just another channel.
-//
-// All sums stay below 65536, so each step fits a 16-bit lane and nothing wraps.
+// The pixel arithmetic is stated in Draw.h; the row loops in DrawKernels.cpp carry it
+// out. Here every verb clips, chooses its loop once and walks the rows. All sums stay below
+// 65536, so each step fits a 16-bit lane and nothing wraps.
 
 namespace {
 
