@@ -17,6 +17,7 @@
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
 #include "common/Random.h"
+#include "package/Translation.h"
 #include "common/Trace.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
@@ -65,11 +66,6 @@ TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
     : m_runMode(std::move(runMode)), m_executablePath(std::move(executablePath)),
       m_session(std::make_unique<SaverSession>(m_executablePath))
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(false);
     setMouseTracking(true);
     m_messageHook = std::make_unique<ApplicationMessageHook>(
         [this](const SaverMessage& message) { DeactivateScrSaver(message, m_exit, *this); });
@@ -123,8 +119,17 @@ void TSSWindow::SelectMode()
     }
 }
 
+void TSSWindow::UseBlackBackground()
+{
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void TSSWindow::FullScreenActivation()
 {
+    UseBlackBackground();
     SetScreenSaverRunning(true);
     // The remembered cursor state starts hidden; this is the one hide it refers to.
     ShowCursorOnce(false);
@@ -135,6 +140,7 @@ void TSSWindow::FullScreenActivation()
 
 void TSSWindow::PreviewActivation()
 {
+    UseBlackBackground();
     bool embedded = false;
     if (m_runMode.WindowId)
         embedded = EmbedIntoHost(*this, *m_runMode.WindowId);
@@ -173,8 +179,12 @@ void TSSWindow::OnPreviewActive()
 void TSSWindow::OnConfigBoxActive()
 {
     // FIXME: the settings dialog's pages are filled from the package here once they exist.
-    if (!ReadData(true))
+    if (!ReadData(true)) {
         TerminateRequested() = true;
+        return;
+    }
+    lblSaverName->setText(QString::fromLatin1(m_session->Texts.SaverName));
+    btnClose->setText(QString::fromLatin1(Translate("Close")));
 }
 
 void TSSWindow::BuildConfigurationPanel()
@@ -183,9 +193,13 @@ void TSSWindow::BuildConfigurationPanel()
     // which ends the run through the close step so the settings are written.
     CfgBox = new QWidget(this);
     CfgBox->setGeometry(0, 0, kConfigBoxWidth, kConfigBoxHeight);
-    CfgBox->setAutoFillBackground(true);
-    CfgBox->setPalette(QApplication::palette());
     auto* layout = new QVBoxLayout(CfgBox);
+    lblSaverName = new QLabel(CfgBox);
+    QFont title = lblSaverName->font();
+    title.setPointSizeF(title.pointSizeF() * 1.5);
+    title.setBold(true);
+    lblSaverName->setFont(title);
+    layout->addWidget(lblSaverName);
     layout->addStretch();
     btnClose = new QPushButton(QStringLiteral("Close"), CfgBox);
     btnClose->setDefault(true);
@@ -261,8 +275,12 @@ void TSSWindow::hideEvent(QHideEvent* event)
 
 void TSSWindow::FormHide() { m_messageHook->Remove(); }
 
-void TSSWindow::paintEvent(QPaintEvent*)
+void TSSWindow::paintEvent(QPaintEvent* event)
 {
+    if (!Modes().SaverMode) {
+        QWidget::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     if (m_show)
         m_show->PaintMainWindow(painter);

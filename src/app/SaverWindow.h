@@ -68,6 +68,7 @@ private:
     void CreateShowRun();
     void CreateDialogRun();
     void BuildConfigurationPanel();
+    void UseBlackBackground();
     void LoadPreviewImage();
     void HandOverExitAddress();
     void btnCloseClick();
@@ -95,6 +96,7 @@ private:
     QLabel* PrImage = nullptr;
     QWidget* PresPanel = nullptr;
     QPushButton* btnClose = nullptr;
+    QLabel* lblSaverName = nullptr;
 
     QTimer Timer;
     QTimer tmrPreviewTrans;
