@@ -10,8 +10,7 @@
 namespace lumivane {
 
 // The pixel arithmetic is stated in Draw.h; the row loops in DrawKernels.cpp carry it
-// out. Here every verb clips, chooses its loop once and walks the rows. All sums stay below
-// 65536, so each step fits a 16-bit lane and nothing wraps.
+// out. Here every verb clips, chooses its loop once and walks the rows.
 
 namespace {
 
@@ -33,27 +32,27 @@ RowFunction ChooseRowFunction(DrawMode mode, MasterAlpha alpha)
 }
 
 // Bilinear sampling table for one axis: destination index -> first source index and the
-// weight (0..256) of the next one. At the last index the weight is 0, so the sample is
+// weight (0..StretchOne) of the next one. At the last index the weight is 0, so the sample is
 // the edge pixel itself whatever its neighbour holds.
 struct AxisTable {
     std::vector<std::int32_t> Index;
     std::vector<std::uint32_t> Weight;
-    std::vector<std::uint32_t> WeightPairs;  // (256 - w) | (w << 16), for the column loop
+    std::vector<std::uint64_t> WeightPatterns;  // for the column loop
 };
 
 void BuildAxisTable(AxisTable& table, int dstLength, int srcStart, int srcLength, int clampLow, int clampHigh)
 {
     table.Index.resize(static_cast<std::size_t>(dstLength));
     table.Weight.resize(static_cast<std::size_t>(dstLength));
-    table.WeightPairs.resize(static_cast<std::size_t>(dstLength));
+    table.WeightPatterns.resize(static_cast<std::size_t>(dstLength));
     const double scale = static_cast<double>(srcLength) / dstLength;
     for (int i = 0; i < dstLength; ++i) {
         // Pixel centres map to pixel centres.
         double position = srcStart + (i + 0.5) * scale - 0.5;
         position = std::clamp(position, static_cast<double>(clampLow), static_cast<double>(clampHigh));
-        const long fixed = std::lround(position * 256.0);
-        int index = static_cast<int>(fixed >> 8);
-        std::uint32_t weight = static_cast<std::uint32_t>(fixed & 0xFF);
+        const long fixed = std::lround(position * kernels::StretchOne);
+        int index = static_cast<int>(fixed >> kernels::StretchBits);
+        std::uint32_t weight = static_cast<std::uint32_t>(fixed & (kernels::StretchOne - 1));
         if (index >= clampHigh) {
             index = clampHigh;
             weight = 0;
@@ -61,7 +60,7 @@ void BuildAxisTable(AxisTable& table, int dstLength, int srcStart, int srcLength
         const std::size_t k = static_cast<std::size_t>(i);
         table.Index[k] = index;
         table.Weight[k] = weight;
-        table.WeightPairs[k] = (256 - weight) | (weight << 16);
+        table.WeightPatterns[k] = kernels::StretchWeightPattern(weight);
     }
 }
 
@@ -213,7 +212,7 @@ void StretchDraw(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const 
         vertical[sourceWidth] = vertical[sourceWidth - 1];
         Color32* output = direct ? dst.Row(y) + target.Left : scratch.OutputRow.data();
         kernels.MixColumns(output, vertical, scratch.Columns.Index.data() + firstColumn,
-                           scratch.Columns.WeightPairs.data() + firstColumn, width);
+                           scratch.Columns.WeightPatterns.data() + firstColumn, width);
         if (!direct)
             row(dst.Row(y) + target.Left, output, width, alpha.Value);
     }

@@ -55,7 +55,7 @@ void Draw(Bitmap32& dst, Point at, const Bitmap32& src, DrawMode mode, MasterAlp
 // Draws src's srcRect stretched into dstRect with bilinear filtering; equal sizes copy 1:1.
 // Target pixel centres map to source pixel centres ((x + 0.5) * sw / dw - 0.5), clamped to
 // srcRect's edge pixels, so no colour from outside srcRect bleeds in. Weights are in
-// 1/256ths: first between two source rows, then between two columns, each step rounded.
+// 1/64ths: first between two source rows, then between two columns, each step rounded.
 // Colours are interpolated as stored (not premultiplied).
 void StretchDraw(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect,
                  DrawMode mode, MasterAlpha alpha = {});

@@ -35,15 +35,15 @@ inline Color32 BlendPixel(Color32 dst, Color32 src, std::uint32_t master)
     return LerpPixel(dst, src | 0xFF000000u, a);
 }
 
-// weight in 0..256.
+// weight in 0..StretchOne.
 inline Color32 MixPixels(Color32 p0, Color32 p1, std::uint32_t weight)
 {
-    const std::uint32_t inverse = 256 - weight;
+    const std::uint32_t inverse = StretchOne - weight;
     Color32 out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const std::uint32_t c0 = (p0 >> shift) & 0xFF;
         const std::uint32_t c1 = (p1 >> shift) & 0xFF;
-        out |= ((c0 * inverse + c1 * weight + 128) >> 8) << shift;
+        out |= ((c0 * inverse + c1 * weight + StretchOne / 2) >> StretchBits) << shift;
     }
     return out;
 }
@@ -72,11 +72,11 @@ void MixRowsPortable(Color32* out, const Color32* row0, const Color32* row1, int
         out[i] = MixPixels(row0[i], row1[i], weight);
 }
 
-void MixColumnsPortable(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs,
+void MixColumnsPortable(Color32* out, const Color32* row, const std::int32_t* index, const std::uint64_t* patterns,
                         int count)
 {
     for (int i = 0; i < count; ++i)
-        out[i] = MixPixels(row[index[i]], row[index[i] + 1], pairs[i] >> 16);
+        out[i] = MixPixels(row[index[i]], row[index[i] + 1], static_cast<std::uint32_t>(patterns[i] >> 8) & 0xFF);
 }
 
 // The source point of one sample: the top-left pixel of its 2 x 2 neighbourhood and the
@@ -195,8 +195,8 @@ void MixRowsSse2(Color32* out, const Color32* row0, const Color32* row1, int cou
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i w1 = _mm_set1_epi16(static_cast<short>(weight));
-    const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - weight));
-    const __m128i half = _mm_set1_epi16(128);
+    const __m128i w0 = _mm_set1_epi16(static_cast<short>(StretchOne - weight));
+    const __m128i half = _mm_set1_epi16(StretchOne / 2);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + i));
@@ -205,24 +205,15 @@ void MixRowsSse2(Color32* out, const Color32* row0, const Color32* row1, int cou
             _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1)),
                           half),
-            8);
+            StretchBits);
         const __m128i high = _mm_srli_epi16(
             _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1)),
                           half),
-            8);
+            StretchBits);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
     }
     MixRowsPortable(out + i, row0 + i, row1 + i, count - i, weight);
-}
-
-// Two neighbouring pixels, loaded as 8 bytes, mixed by a packed weight pair: the channels
-// are interleaved as (left, right) 16-bit pairs so one multiply-add gives each channel.
-inline __m128i MixPairSse2(__m128i pair, __m128i weights)
-{
-    const __m128i wide = _mm_unpacklo_epi8(pair, _mm_setzero_si128());
-    const __m128i interleaved = _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
-    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(interleaved, weights), _mm_set1_epi32(128)), 8);
 }
 
 inline __m128i LoadPair(const Color32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
@@ -233,16 +224,24 @@ inline void StoreFour(Color32* out, __m128i p0, __m128i p1, __m128i p2, __m128i 
                      _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
 }
 
-void MixColumnsSse2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs,
+// Two neighbouring pixels, loaded as 8 bytes, mixed by their weight pattern: the channels
+// are interleaved as (left, right) 16-bit pairs so one multiply-add gives each channel.
+void MixColumnsSse2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint64_t* patterns,
                     int count)
 {
-    int i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(StretchOne / 2);
     const auto mix = [&](int k) {
-        return MixPairSse2(LoadPair(row + index[k]), _mm_set1_epi32(static_cast<int>(pairs[k])));
+        const __m128i wide = _mm_unpacklo_epi8(LoadPair(row + index[k]), zero);
+        const __m128i interleaved = _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
+        const __m128i weights =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(patterns + k)), zero);
+        return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(interleaved, weights), half), StretchBits);
     };
+    int i = 0;
     for (; i + 4 <= count; i += 4)
         StoreFour(out + i, mix(i), mix(i + 1), mix(i + 2), mix(i + 3));
-    MixColumnsPortable(out + i, row, index + i, pairs + i, count - i);
+    MixColumnsPortable(out + i, row, index + i, patterns + i, count - i);
 }
 
 inline __m128i SampleSse2(const AffineRun& run, int i)
@@ -288,11 +287,11 @@ void SampleRunSse2(Color32* out, const AffineRun& run, int count)
 
 #if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 
-void MixColumnsAvx2ThenSse2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs,
-                            int count)
+void MixColumnsAvx2ThenSse2(Color32* out, const Color32* row, const std::int32_t* index,
+                            const std::uint64_t* patterns, int count)
 {
-    const int done = MixColumnsAvx2(out, row, index, pairs, count);
-    MixColumnsSse2(out + done, row, index + done, pairs + done, count - done);
+    const int done = MixColumnsAvx2(out, row, index, patterns, count);
+    MixColumnsSse2(out + done, row, index + done, patterns + done, count - done);
 }
 
 constexpr std::int64_t Avx2SampleLimit = static_cast<std::int64_t>(16383) << 16;

@@ -17,14 +17,25 @@ using BlendRowFunction = void (*)(Color32* dst, const Color32* src, int count, s
 // Every channel, alpha included: dst = round((src * m + dst * (255 - m)) / 255).
 using LerpRowFunction = void (*)(Color32* dst, const Color32* src, int count, std::uint32_t master);
 
-// Vertical bilinear step: out = (row0 * (256 - weight) + row1 * weight + 128) >> 8 per channel.
+// Stretch weights are in 1/64ths (0..StretchOne): small enough for byte multiplies.
+constexpr int StretchBits = 6;
+constexpr int StretchOne = 1 << StretchBits;
+
+// A stretch weight w as the bytes (64 - w, w) four times: one pattern per target column.
+constexpr std::uint64_t StretchWeightPattern(std::uint32_t w)
+{
+    return 0x0001000100010001ull * ((StretchOne - w) | (w << 8));
+}
+
+// Vertical bilinear step: out = (row0 * (64 - weight) + row1 * weight + 32) >> 6 per channel.
 using MixRowsFunction = void (*)(Color32* out, const Color32* row0, const Color32* row1, int count,
                                  std::uint32_t weight);
 
-// Horizontal bilinear step: out[i] mixes row[index[i]] and row[index[i] + 1] with
-// weights packed as (256 - w) | (w << 16) in pairs[i]. row[index[i] + 1] must be readable.
+// Horizontal bilinear step: out[i] mixes row[index[i]] and row[index[i] + 1] like MixRows,
+// with the weight given by patterns[i] = StretchWeightPattern(w). row[index[i] + 1] must be
+// readable.
 using MixColumnsFunction = void (*)(Color32* out, const Color32* row, const std::int32_t* index,
-                                    const std::uint32_t* pairs, int count);
+                                    const std::uint64_t* patterns, int count);
 
 // One run of an affine sampling: for i < count, the source point (u, v) in 16.16 fixed
 // point is (u0 + i * du, v0 + i * dv) clamped to [0, maxU] x [0, maxV] (in 16.16), and
@@ -64,7 +75,7 @@ void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t mast
 void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight);
 // These two do whole groups of 8 pixels and return how many they did; the caller
 // finishes the rest. SampleRunAvx2 needs a source below 16384 pixels each way.
-int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs,
+int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint64_t* patterns,
                    int count);
 int SampleRunAvx2(Color32* out, const AffineRun& run, int count);
 #endif

@@ -98,24 +98,25 @@ void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t mast
 
 void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i w1 = _mm256_set1_epi16(static_cast<short>(weight));
-    const __m256i w0 = _mm256_set1_epi16(static_cast<short>(256 - weight));
-    const __m256i half = _mm256_set1_epi16(128);
-    const auto mix = [&](__m256i a, __m256i b) {
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, w0), _mm256_mullo_epi16(b, w1)), half), 8);
+    // Byte pairs (row0, row1) times byte weights (64 - w, w): each sum is at most 255 * 64,
+    // well inside the signed 16 bits of _mm256_maddubs_epi16.
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>((StretchOne - weight) | (weight << 8)));
+    const __m256i half = _mm256_set1_epi16(StretchOne / 2);
+    const auto mix = [&](__m256i pairs) {
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(pairs, weights), half), StretchBits);
     };
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i a = Load(row0 + i);
         const __m256i b = Load(row1 + i);
-        Store(out + i, _mm256_packus_epi16(mix(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
-                                           mix(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero))));
+        Store(out + i, _mm256_packus_epi16(mix(_mm256_unpacklo_epi8(a, b)), mix(_mm256_unpackhi_epi8(a, b))));
     }
     for (; i < count; ++i) {
         Color32 mixed = 0;
         for (int shift = 0; shift < 32; shift += 8)
-            mixed |= ((((row0[i] >> shift) & 0xFF) * (256 - weight) + ((row1[i] >> shift) & 0xFF) * weight + 128) >> 8)
+            mixed |= ((((row0[i] >> shift) & 0xFF) * (StretchOne - weight) + ((row1[i] >> shift) & 0xFF) * weight +
+                       StretchOne / 2) >>
+                      StretchBits)
                      << shift;
         out[i] = mixed;
     }
@@ -163,25 +164,38 @@ inline __m128i LoadSquare(const Color32* top, int stride)
         _mm_loadh_pd(_mm_castsi128_pd(LoadPair(top)), reinterpret_cast<const double*>(top + stride)));
 }
 
+inline __m128i LoadTwoPairs(const Color32* low, const Color32* high)
+{
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(LoadPair(low)), reinterpret_cast<const double*>(high)));
+}
+
 inline __m256i Halves(__m128i low, __m128i high) { return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1); }
 
 inline __m256i RoundShift8(__m256i x) { return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(128)), 8); }
 
 }  // namespace
 
-int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint32_t* pairs, int count)
+int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint64_t* patterns,
+                   int count)
 {
-    const __m256i neighbours = PairNeighbours();
+    // Each 128-bit half holds two neighbour pairs; one byte shuffle puts every left channel
+    // beside its right one, and a byte multiply-add by the weight patterns gives 16-bit sums.
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                                                0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i half = _mm256_set1_epi16(StretchOne / 2);
+    const auto mixFour = [&](int first) {
+        const __m256i pairs = Halves(LoadTwoPairs(row + index[first], row + index[first + 1]),
+                                     LoadTwoPairs(row + index[first + 2], row + index[first + 3]));
+        const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(patterns + first));
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(pairs, interleave), weights), half), StretchBits);
+    };
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + i));
-        __m256i results[4];
-        for (int k = 0; k < 4; ++k) {
-            const int a = i + 2 * k;
-            const __m256i both = _mm256_shuffle_epi8(Halves(LoadPair(row + index[a]), LoadPair(row + index[a + 1])), neighbours);
-            results[k] = RoundShift8(_mm256_madd_epi16(both, SpreadPair(weights, 2 * k)));
-        }
-        Store(out + i, PackEight(results));
+        // Halves hold outputs (0 1 | 2 3) and (4 5 | 6 7); packing gives (0 1 4 5 | 2 3 6 7).
+        const __m256i packed = _mm256_packus_epi16(mixFour(i), mixFour(i + 4));
+        Store(out + i, _mm256_permute4x64_epi64(packed, 0xD8));
     }
     return i;
 }

@@ -47,22 +47,22 @@ TEST(DrawKernelsTest, RowLoopsMatchThePortableDefinitions)
             plain.LerpRow(b.data(), source.data(), count, master);
             ASSERT_EQ(a, b) << "lerp, " << count << " pixels, master " << master;
         }
-        for (std::uint32_t weight : {0u, 1u, 128u, 255u, 256u}) {
+        for (std::uint32_t weight : {0u, 1u, 32u, 63u, 64u}) {
             std::vector<Color32> a(source.size()), b(source.size());
             fast.MixRows(a.data(), source.data(), target.data(), count, weight);
             plain.MixRows(b.data(), source.data(), target.data(), count, weight);
             ASSERT_EQ(a, b) << "rows, " << count << " pixels, weight " << weight;
         }
         std::vector<std::int32_t> index(static_cast<std::size_t>(count));
-        std::vector<std::uint32_t> pairs(static_cast<std::size_t>(count));
+        std::vector<std::uint64_t> patterns(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            const std::uint32_t w = static_cast<std::uint32_t>(i * 37) % 257;
+            const std::uint32_t w = static_cast<std::uint32_t>(i * 37) % (kernels::StretchOne + 1);
             index[static_cast<std::size_t>(i)] = (i * 13) % count;  // index + 1 <= count, readable
-            pairs[static_cast<std::size_t>(i)] = (256 - w) | (w << 16);
+            patterns[static_cast<std::size_t>(i)] = kernels::StretchWeightPattern(w);
         }
         std::vector<Color32> a(source.size()), b(source.size());
-        fast.MixColumns(a.data(), source.data(), index.data(), pairs.data(), count);
-        plain.MixColumns(b.data(), source.data(), index.data(), pairs.data(), count);
+        fast.MixColumns(a.data(), source.data(), index.data(), patterns.data(), count);
+        plain.MixColumns(b.data(), source.data(), index.data(), patterns.data(), count);
         ASSERT_EQ(a, b) << "columns, " << count << " pixels";
     }
 }
