@@ -1,17 +1,52 @@
 #include "platform/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#ifdef LUMIVANE_HAVE_X11
+#include <X11/Xlib.h>
+#endif
+
 namespace lumivane {
 
 namespace {
 
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Whether a native window exists. Only X11 can be asked; elsewhere any id is taken.
+bool NativeWindowExists(unsigned long long id)
+{
+#ifdef LUMIVANE_HAVE_X11
+    if (!OnX11())
+        return true;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return true;
+    // A window that does not exist makes the server answer with an error, which must not
+    // reach Xlib's default handler (it ends the process).
+    static bool failed;
+    failed = false;
+    XSync(display, False);
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) -> int {
+        failed = true;
+        return 0;
+    });
+    XWindowAttributes attributes;
+    const Status status = XGetWindowAttributes(display, static_cast<Window>(id), &attributes);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return status != 0 && !failed;
+#else
+    (void)id;
+    return true;
+#endif
+}
 
 }  // namespace
 
@@ -51,7 +86,7 @@ void ReleaseInput(QWidget& window)
 
 bool EmbedIntoHost(QWidget& window, unsigned long long hostWindowId)
 {
-    if (hostWindowId == 0)
+    if (hostWindowId == 0 || !NativeWindowExists(hostWindowId))
         return false;
     QWindow* host = QWindow::fromWinId(static_cast<WId>(hostWindowId));
     if (!host)
