@@ -196,7 +196,7 @@ void StretchDraw(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const 
         const Color32* next1 = ahead && scratch.Rows.Weight[r + 1] != 0
                                    ? src.Row(scratch.Rows.Index[r + 1] + 1) + readable.Left
                                    : next0;
-        constexpr int Chunk = 512;
+        constexpr int Chunk = 64;
         for (int start = 0; start < sourceWidth; start += Chunk) {
             const int count = std::min(Chunk, sourceWidth - start);
             if (ahead)
