@@ -227,6 +227,10 @@ void TransformDraw(Bitmap32& dst, const Bitmap32& src, const AffineTransform& tr
     AffineTransform inverse;
     if (!transform.Invert(inverse))
         return;
+    // A picture shrunk a million times covers no pixel's centre worth drawing, and its
+    // steps would not fit the fixed-point sampler.
+    if (!(std::abs(inverse.A) < 1e6 && std::abs(inverse.D) < 1e6))
+        return;
 
     // The bounding box of the transformed source, in target pixels.
     const double w = src.Width();
@@ -267,11 +271,16 @@ void TransformDraw(Bitmap32& dst, const Bitmap32& src, const AffineTransform& tr
     kernels::AffineRun run{src.Bits(), src.Width(), static_cast<std::int64_t>(src.Width() - 1) << 16,
                            static_cast<std::int64_t>(src.Height() - 1) << 16, 0, 0,
                            std::llround(inverse.A * One), std::llround(inverse.D * One)};
-    // Two target rows down is this far through the source.
-    run.PrefetchAhead = static_cast<std::ptrdiff_t>(std::llround(10 * inverse.E)) * src.Width() +
-                        static_cast<std::ptrdiff_t>(std::llround(10 * inverse.B));
-    if (run.PrefetchAhead == 0)
-        run.PrefetchAhead = src.Width();
+    // Four target rows down is this far through the source; the sampler fetches that far
+    // ahead. A transform that leaps more than a picture's height per row gets no hint.
+    const double aheadRows = std::round(4 * inverse.E);
+    const double aheadColumns = std::round(4 * inverse.B);
+    if (std::abs(aheadRows) <= src.Height() && std::abs(aheadColumns) <= src.Width()) {
+        run.PrefetchAhead = static_cast<std::ptrdiff_t>(aheadRows) * src.Width() +
+                            static_cast<std::ptrdiff_t>(aheadColumns);
+        if (run.PrefetchAhead == 0)
+            run.PrefetchAhead = src.Width();
+    }
     for (int y = box.Top; y < box.Bottom; ++y) {
         // The source point of the centre of pixel x of this row is (A x + uRow, D x + vRow).
         const double cy = y + 0.5;

@@ -338,6 +338,13 @@ TEST(DrawTest, TransformClipsAndSingularTransformsDrawNothing)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(BlueOf(small.Pixel(x, y)), 255u) << "fully covered target, pixel " << x << "," << y;
 
+    // Absurd scales and positions neither crash nor write anything unexpected.
+    Bitmap32 absurd = TargetPattern(5, 5);
+    TransformDraw(absurd, source, AffineTransform::Scaling(1e-9, 1e-9), DrawMode::Opaque);
+    TransformDraw(absurd, source, AffineTransform::Translation(1e300, -1e300), DrawMode::Blend);
+    TransformDraw(absurd, source, AffineTransform{1e200, 0, 0, 0, 1e-200, 0}, DrawMode::Opaque);
+    ExpectUntouchedOutside(absurd, Rect{});
+
     // A picture far outside leaves everything alone.
     Bitmap32 away = TargetPattern(5, 5);
     TransformDraw(away, source, AffineTransform::Translation(-100, 3), DrawMode::Opaque);
