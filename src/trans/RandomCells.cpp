@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <utility>
