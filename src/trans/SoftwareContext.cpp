@@ -39,31 +39,31 @@ void CopyRows(Bitmap32& dst, const Rect& target, const Bitmap32& src, const Rect
         std::memcpy(dst.Row(target.Top + y) + target.Left, src.Row(source.Top + y) + source.Left, bytes);
 }
 
-// Draws src's srcRect into dst's dstRect: row copies when the sizes agree, a bilinear
-// stretch otherwise. Returns the part of dst written (empty when nothing was).
-Rect CopyPart(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect)
-{
-    if (dstRect.IsEmpty() || srcRect.IsEmpty())
-        return {};
-    if (dstRect.Width() == srcRect.Width() && dstRect.Height() == srcRect.Height()) {
-        Rect target = dstRect;
-        Rect source = srcRect;
-        if (!ClipOneToOne(target, source, dst, src))
-            return {};
-        CopyRows(dst, target, src, source);
-        return target;
-    }
-    const Rect written = dstRect.Intersected(dst.BoundsRect());
-    if (written.IsEmpty())
-        return {};
-    StretchDraw(dst, dstRect, src, srcRect, DrawMode::Opaque);
-    return written;
-}
-
 bool Encloses(const Rect& outer, const Rect& inner)
 {
     return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
            inner.Bottom <= outer.Bottom;
+}
+
+// Appends `area` to `areas` unless an area there already encloses it; drops the areas it
+// encloses; collapses the list into its bounding box when it grows too long.
+void AddArea(std::vector<Rect>& areas, const Rect& area, std::size_t maxAreas)
+{
+    if (area.IsEmpty())
+        return;
+    for (const Rect& known : areas) {
+        if (Encloses(known, area))
+            return;
+    }
+    std::erase_if(areas, [&](const Rect& known) { return Encloses(area, known); });
+    areas.push_back(area);
+    if (areas.size() > maxAreas) {
+        Rect box = areas.front();
+        for (const Rect& r : areas)
+            box = {std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
+                   std::max(box.Bottom, r.Bottom)};
+        areas.assign(1, box);
+    }
 }
 
 }  // namespace
@@ -106,28 +106,54 @@ bool SoftwareTransitionContext::BeginFrame()
     return true;
 }
 
-void SoftwareTransitionContext::DrawNewPart()
+Rect SoftwareTransitionContext::DrawIntoFrame(const Bitmap32& source, const Rect& sourceRect, const Rect& targetRect)
 {
-    if (DstRect.Width() == SrcRect.Width() && DstRect.Height() == SrcRect.Height()) {
-        // The same pixels go to both pictures straight from the source.
-        Rect target = DstRect;
-        Rect source = SrcRect;
-        if (DstRect.IsEmpty() || !ClipOneToOne(target, source, Frame, NewImage))
-            return;
-        CopyRows(Frame, target, NewImage, source);
-        CopyRows(Accumulated, target, NewImage, source);
-        return;
+    if (targetRect.IsEmpty() || sourceRect.IsEmpty())
+        return {};
+    if (targetRect.Width() == sourceRect.Width() && targetRect.Height() == sourceRect.Height()) {
+        Rect target = targetRect;
+        Rect from = sourceRect;
+        if (!ClipOneToOne(target, from, Frame, source))
+            return {};
+        CopyRows(Frame, target, source, from);
+        return target;
     }
-    const Rect written = CopyPart(Frame, DstRect, NewImage, SrcRect);
-    if (!written.IsEmpty())
-        CopyRows(Accumulated, written, Frame, written);
+    const Rect written = targetRect.Intersected(Frame.BoundsRect());
+    if (written.IsEmpty())
+        return {};
+    StretchDraw(Frame, targetRect, source, sourceRect, DrawMode::Opaque);
+    return written;
 }
 
-void SoftwareTransitionContext::DrawOldPart() { MarkFrameChanged(CopyPart(Frame, DstRect, OldImage, SrcRect)); }
+void SoftwareTransitionContext::DrawNewPart()
+{
+    const Rect written = DrawIntoFrame(NewImage, SrcRect, DstRect);
+    if (written.IsEmpty())
+        return;
+    if (DstRect.Width() == SrcRect.Width() && DstRect.Height() == SrcRect.Height()) {
+        // The same pixels straight from the source, not read back from Frame.
+        CopyRows(Accumulated, written, NewImage,
+                 written.Translated(SrcRect.Left - DstRect.Left, SrcRect.Top - DstRect.Top));
+        return;
+    }
+    // Only what the stretch drew may enter Accumulated. With its source inside the picture
+    // it draws every pixel of its target, which can then be copied over; otherwise some
+    // target pixels keep what Frame held (perhaps a part of the old picture), so the
+    // stretch is repeated into Accumulated instead.
+    if (Encloses(NewImage.BoundsRect(), SrcRect))
+        CopyRows(Accumulated, written, Frame, written);
+    else
+        StretchDraw(Accumulated, DstRect, NewImage, SrcRect, DrawMode::Opaque);
+}
+
+void SoftwareTransitionContext::DrawOldPart()
+{
+    AddArea(m_changedAreas, DrawIntoFrame(OldImage, SrcRect, DstRect), kMaxChangedAreas);
+}
 
 void SoftwareTransitionContext::DrawScratchPart(bool)
 {
-    MarkFrameChanged(CopyPart(Frame, DstRect, Scratch, SrcRect));
+    AddArea(m_changedAreas, DrawIntoFrame(Scratch, SrcRect, DstRect), kMaxChangedAreas);
 }
 
 void SoftwareTransitionContext::PresentFrame()
@@ -136,27 +162,12 @@ void SoftwareTransitionContext::PresentFrame()
         return;
     m_presenter(Frame);
     if (m_presenterAccess == PresenterAccess::DrawsFrame)
-        MarkFrameChanged(Frame.BoundsRect());
+        AddArea(m_changedAreas, Frame.BoundsRect(), kMaxChangedAreas);
 }
 
 void SoftwareTransitionContext::MarkFrameChanged(const Rect& area)
 {
-    const Rect changed = area.Intersected(Frame.BoundsRect());
-    if (changed.IsEmpty())
-        return;
-    for (const Rect& known : m_changedAreas) {
-        if (Encloses(known, changed))
-            return;
-    }
-    std::erase_if(m_changedAreas, [&](const Rect& known) { return Encloses(changed, known); });
-    m_changedAreas.push_back(changed);
-    if (m_changedAreas.size() > kMaxChangedAreas) {
-        Rect box = m_changedAreas.front();
-        for (const Rect& r : m_changedAreas)
-            box = {std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
-                   std::max(box.Bottom, r.Bottom)};
-        m_changedAreas.assign(1, box);
-    }
+    AddArea(m_changedAreas, area.Intersected(Frame.BoundsRect()), kMaxChangedAreas);
 }
 
 }  // namespace lumivane

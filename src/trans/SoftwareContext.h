@@ -50,6 +50,10 @@ private:
     // bounding box, which costs at most one full copy at the next BeginFrame.
     static constexpr std::size_t kMaxChangedAreas = 8;
 
+    // Draws source's sourceRect into Frame's targetRect (1:1 or stretched); returns the
+    // part of Frame written.
+    Rect DrawIntoFrame(const Bitmap32& source, const Rect& sourceRect, const Rect& targetRect);
+
     Presenter m_presenter;
     PresenterAccess m_presenterAccess = PresenterAccess::ReadsFrame;
     std::vector<Rect> m_changedAreas;  // parts of Frame that may differ from Accumulated

@@ -47,7 +47,8 @@ public:
     // Hands Frame to the user-interface thread and waits until it has been shown.
     virtual void PresentFrame() = 0;
     // An effect that writes into Frame itself, not through the primitives above, says
-    // where: BeginFrame restores only the parts of Frame known to differ from Accumulated.
+    // where (before or after writing, within the same frame): BeginFrame restores only the
+    // parts of Frame known to differ from Accumulated.
     virtual void MarkFrameChanged(const Rect& area) {}
 
     // True once TransitionAbort or TransitionSkip is set; effects test it at frame boundaries.

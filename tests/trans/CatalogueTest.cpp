@@ -76,19 +76,11 @@ TEST_P(EveryEffect, LeavesItsSourcePicturesUntouched)
     EXPECT_EQ(context.Accumulated.GetSize(), (Size{kWidth, kHeight}));
 }
 
-// The context restores only the changed parts of Frame at BeginFrame; a context that
-// copies the whole accumulated picture every time must present exactly the same frames.
-class FullRestoreContext final : public SoftwareTransitionContext {
-public:
-    bool BeginFrame() override
-    {
-        SoftwareTransitionContext::BeginFrame();
-        Frame = Accumulated;
-        return true;
-    }
-};
-
-std::vector<Bitmap32> PresentedFrames(SoftwareTransitionContext& context, int effect, const Bitmap32& oldPicture,
+// The context restores only the changed parts of Frame; the plain reference
+// context that copies the whole accumulated picture every time must present exactly the
+// same frames.
+template <class Context>
+std::vector<Bitmap32> PresentedFrames(Context& context, int effect, const Bitmap32& oldPicture,
                                       const Bitmap32& newPicture, PresenterAccess access)
 {
     VirtualTime time;
@@ -116,7 +108,7 @@ TEST_P(EveryEffect, RestoringOnlyChangedAreasGivesTheSameFrames)
 {
     for (PresenterAccess access : {PresenterAccess::ReadsFrame, PresenterAccess::DrawsFrame}) {
         SoftwareTransitionContext fast;
-        FullRestoreContext reference;
+        ReferenceContext reference;
         const auto got = PresentedFrames(fast, GetParam(), m_old, m_new, access);
         const auto want = PresentedFrames(reference, GetParam(), m_old, m_new, access);
         ASSERT_EQ(got.size(), want.size());

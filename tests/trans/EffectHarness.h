@@ -15,7 +15,9 @@
 
 #include "common/Bitmap32.h"
 #include "common/Clock.h"
+#include "common/Draw.h"
 #include "common/UiDispatcher.h"
+#include "trans/SoftwareContext.h"
 #include "trans/TransitionEngine.h"
 #include "trans/TransitionFlags.h"
 
@@ -84,6 +86,64 @@ inline bool ShowsPart(const Bitmap32& frame, const Rect& area, const Bitmap32& p
     }
     return true;
 }
+
+// The frame primitives written the plain way, without any bookkeeping: BeginFrame copies
+// the whole accumulated picture. Tests compare the engine's context against it.
+class ReferenceContext final : public TransitionContext {
+public:
+    using Presenter = SoftwareTransitionContext::Presenter;
+
+    void Prepare(const Bitmap32& newImage, const Bitmap32& oldImage)
+    {
+        NewImage = newImage;
+        OldImage = oldImage;
+        Width = NewImage.Width();
+        Height = NewImage.Height();
+        Scratch.SetSize(Width, Height);
+        Scratch.Clear(0);
+        Frame.SetSize(Width, Height);
+        Frame.Clear(0);
+        Draw(Frame, {0, 0}, OldImage, DrawMode::Opaque);
+        Accumulated = Frame;
+        SrcRect = DstRect = Rect{};
+    }
+    void SetPresenter(Presenter presenter, PresenterAccess = PresenterAccess::ReadsFrame)
+    {
+        m_presenter = std::move(presenter);
+    }
+
+    bool BeginFrame() override
+    {
+        Frame = Accumulated;
+        return true;
+    }
+    // The new part goes into both pictures alike; only what was drawn enters Accumulated.
+    void DrawNewPart() override
+    {
+        Copy(NewImage, Frame);
+        Copy(NewImage, Accumulated);
+    }
+    void DrawOldPart() override { Copy(OldImage, Frame); }
+    void DrawScratchPart(bool) override { Copy(Scratch, Frame); }
+    void PresentFrame() override
+    {
+        if (m_presenter)
+            m_presenter(Frame);
+    }
+
+private:
+    void Copy(const Bitmap32& source, Bitmap32& target)
+    {
+        if (DstRect.IsEmpty() || SrcRect.IsEmpty())
+            return;
+        if (DstRect.Width() == SrcRect.Width() && DstRect.Height() == SrcRect.Height())
+            Draw(target, {DstRect.Left, DstRect.Top}, source, SrcRect, DrawMode::Opaque);
+        else
+            StretchDraw(target, DstRect, source, SrcRect, DrawMode::Opaque);
+    }
+
+    Presenter m_presenter;
+};
 
 struct PresentedFrame {
     std::uint32_t Time = 0;  // virtual ms since the transition started
