@@ -1,6 +1,6 @@
 // Effects 115..120: blends of the whole picture and soft-edged wipes.
 //
-// Crossfade and Fade To Black compose every frame in Scratch from the two pictures and
+// Crossfade and Fade To Black compose every frame whole from the two pictures (or black) and
 // show it whole; Fade Unfold moves a hard edge (TSmoothFold) with a band just ahead of it
 // (TFoldFade) in which the new picture fades out over the old one.
 
@@ -49,15 +49,15 @@ namespace {
 // Every frame of the fades is opaque, so the black they fade through is opaque black.
 constexpr Color32 kOpaqueBlack = 0xFF000000u;
 
-// Scratch := `base` (a picture, or opaque black when null) with `over` laid on it at
-// `opacity`, row by row so each row is copied and blended while it is in the cache.
-void ComposeScratch(TransitionContext& t, const Bitmap32* base, const Bitmap32& over, int opacity)
+// Composes one fade frame into `target`: `base` (a picture, or opaque black when null)
+// with `over` laid on it at `opacity`, row by row so each row is copied and blended while
+// it is in the cache.
+void ComposeFade(Bitmap32& target, const Bitmap32* base, const Bitmap32& over, int opacity)
 {
-    Bitmap32& s = t.Scratch;
     const auto lerp = kernels::Fastest().LerpRow;
-    const int w = s.Width();
-    for (int y = 0; y < s.Height(); ++y) {
-        Color32* row = s.Row(y);
+    const int w = target.Width();
+    for (int y = 0; y < target.Height(); ++y) {
+        Color32* row = target.Row(y);
         if (base)
             std::memcpy(row, base->Row(y), sizeof(Color32) * w);
         else
@@ -215,17 +215,20 @@ void DoFade(TransitionContext& t, int n)
         t.OldImage.SetAlpha(255);
     const FadeSchedule schedule = ComputeFadeSchedule(t.Duration());
     const std::uint32_t sleep = static_cast<std::uint32_t>(std::min(schedule.DelayMs, 100));
+    // Each frame is composed straight into Frame, which it covers whole: composing it in
+    // Scratch and drawing that would show the same picture at the cost of one more full
+    // copy per frame.
+    const Rect all{0, 0, t.Width, t.Height};
     for (double level = 1.0; level < 255 && !t.StopRequested(); level += schedule.Step) {
         const int opacity = Nearest(level);
-        if (!toBlack)
-            ComposeScratch(t, &t.OldImage, t.NewImage, opacity);
-        else if (level >= 127)
-            ComposeScratch(t, nullptr, t.NewImage, std::min((opacity - 127) * 2, 255));
-        else
-            ComposeScratch(t, nullptr, t.OldImage, 255 - Nearest(level * 2));
         t.BeginFrame();
-        t.SrcRect = t.DstRect = Rect{0, 0, t.Width, t.Height};
-        t.DrawScratchPart(false);
+        if (!toBlack)
+            ComposeFade(t.Frame, &t.OldImage, t.NewImage, opacity);
+        else if (level >= 127)
+            ComposeFade(t.Frame, nullptr, t.NewImage, std::min((opacity - 127) * 2, 255));
+        else
+            ComposeFade(t.Frame, nullptr, t.OldImage, 255 - Nearest(level * 2));
+        t.MarkFrameChanged(all);
         t.PresentFrame();
         t.Sleep(sleep);
     }
