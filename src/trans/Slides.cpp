@@ -5,16 +5,15 @@
 #include <cmath>
 #include <vector>
 
+#include "trans/EffectRounding.h"
 #include "trans/Effects.h"
+#include "trans/SmoothFold.h"
 #include "trans/SmoothSlide.h"
 #include "trans/TransitionContext.h"
 
 namespace lumivane {
 
 namespace {
-
-// The integer nearest to v, halves to the even neighbour (the default rounding mode).
-int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 Rect NearestRect(const RectF& r) { return {Nearest(r.Left), Nearest(r.Top), Nearest(r.Right), Nearest(r.Bottom)}; }
 
@@ -183,6 +182,22 @@ StripList Blinds(const SlideGeometry& g, int direction)
     return strips;
 }
 
+// A moving edge that uncovers the new picture in place while the strips move.
+struct SlideFoldSpec {
+    int X0, Y0, X1, Y1, ThickX, ThickY;
+    bool FromStart;
+};
+
+// "Door Open" uncovers the new picture between the old halves with two edges running
+// from the middle outwards, as fast as the halves move apart; no other slide has edges.
+std::vector<SlideFoldSpec> SlideFolds(int n, int width, int height)
+{
+    if (n != 10)
+        return {};
+    const int w2 = width / 2;
+    return {{w2 - 1, 0, 0, 0, 2, height, true}, {w2 + 1, 0, width, 0, 0, height, true}};
+}
+
 }  // namespace
 
 std::vector<SlideStripSpec> SlideStrips(int n, int width, int height, std::int32_t duration)
@@ -219,7 +234,12 @@ void DoSlides(TransitionContext& t, int n)
         slides[i].Init(s.FromX, s.FromY, s.Duration, s.ToX, s.ToY, s.Strip.Left, s.Strip.Top, s.Strip.Right,
                        s.Strip.Bottom, picture);
     }
-    // FIXME: "Door Open" also needs its two moving edges uncovering the new picture.
+    const std::vector<SlideFoldSpec> foldSpecs = SlideFolds(n, t.Width, t.Height);
+    std::vector<TSmoothFold> folds(foldSpecs.size());
+    for (std::size_t i = 0; i < foldSpecs.size(); ++i) {
+        const SlideFoldSpec& f = foldSpecs[i];
+        folds[i].Init(f.X0, f.Y0, t.Duration(), f.X1, f.Y1, f.ThickX, f.ThickY, t.NewImage, f.FromStart);
+    }
 
     // One frame; returns whether anything still moves.
     const auto frameStep = [&] {
@@ -236,6 +256,14 @@ void DoSlides(TransitionContext& t, int n)
                 t.DrawOldPart();
             else
                 t.DrawNewPart();
+        }
+        for (TSmoothFold& fold : folds) {
+            running = fold.Step() || running;
+            if (fold.DstRect.IsZero())
+                continue;
+            t.SrcRect = fold.SrcRect;
+            t.DstRect = fold.DstRect;
+            t.DrawNewPart();
         }
         if (running)
             t.PresentFrame();

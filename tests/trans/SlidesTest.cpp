@@ -112,13 +112,19 @@ TEST(DoorOpen, OldHalvesMoveApartAndNeverEnterTheAccumulatedPicture)
             TransitionAbort = true;
     };
     const EffectRun run = RunEffect(10, oldPicture, newPicture, options);
-    // Half time: each old half has moved a quarter of the width outwards.
+    // Half time: each old half has moved a quarter of the width outwards. The edges are
+    // drawn after the halves and, stepping in fractions of a pixel, may lead the left half
+    // by one column.
     const Bitmap32* frame = FrameAt(run, 500);
     ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(ShowsPart(*frame, {0, 0, 16, H}, oldPicture, -16, 0));
+    std::string why;
+    EXPECT_TRUE(ShowsPart(*frame, {0, 0, 15, H}, oldPicture, -16, 0, &why)) << why;
     EXPECT_TRUE(ShowsPart(*frame, {48, 0, 64, H}, oldPicture, 16, 0));
+    // Between them the two edges have uncovered the new picture in place.
+    EXPECT_TRUE(ShowsPart(*frame, {17, 0, 47, H}, newPicture, 0, 0));
     // Stopped half way without the final frame: the accumulated picture holds only pixels
-    // in their own place, old or new, never a moved old strip.
+    // in their own place, new ones in the middle, never a moved old strip.
+    EXPECT_EQ(run.Accumulated.Pixel(W / 2, 0), NewPixel(W / 2, 0));
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const Color32 c = run.Accumulated.Pixel(x, y);
