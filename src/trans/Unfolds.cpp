@@ -30,6 +30,7 @@ enum class Axis { X, Y };
 struct Movers {
     std::vector<TFold> Bars;          // at most 4
     std::vector<TSmoothFold> Edges;   // at most 32
+    std::vector<Rect> Drawn;          // per edge, what a whole edge has drawn so far
     int DelayMs = 2;
 };
 
@@ -360,6 +361,27 @@ void DrawNew(TransitionContext& t, const Rect& src, const Rect& dst)
     t.DrawNewPart();
 }
 
+// A whole edge reports the whole rectangle from its start, which only grows; the part
+// drawn before is in the accumulated picture (and so in the frame) already, so only the
+// rest is drawn: up to four bands around the earlier rectangle. The pixels shown are
+// those of drawing the whole rectangle again.
+void DrawGrowth(TransitionContext& t, const Rect& now, Rect& drawn)
+{
+    const Rect& p = drawn;
+    const bool inside = !p.IsEmpty() && p.Left >= now.Left && p.Top >= now.Top && p.Right <= now.Right &&
+                        p.Bottom <= now.Bottom;
+    if (!inside) {
+        DrawNew(t, now, now);
+    } else {
+        DrawNew(t, {now.Left, now.Top, now.Right, p.Top}, {now.Left, now.Top, now.Right, p.Top});
+        DrawNew(t, {now.Left, p.Bottom, now.Right, now.Bottom}, {now.Left, p.Bottom, now.Right, now.Bottom});
+        DrawNew(t, {now.Left, p.Top, p.Left, p.Bottom}, {now.Left, p.Top, p.Left, p.Bottom});
+        DrawNew(t, {p.Right, p.Top, now.Right, p.Bottom}, {p.Right, p.Top, now.Right, p.Bottom});
+    }
+    if (!now.IsEmpty())
+        drawn = now;
+}
+
 // One frame: every mover steps and paints what it uncovered. Returns whether any still runs.
 bool FrameStep(TransitionContext& t, Movers& m)
 {
@@ -373,9 +395,14 @@ bool FrameStep(TransitionContext& t, Movers& m)
         running = bar.Step() || running;
         DrawNew(t, bar.SrcRect, bar.DstRect);
     }
-    for (TSmoothFold& edge : m.Edges) {
+    m.Drawn.resize(m.Edges.size());
+    for (std::size_t i = 0; i < m.Edges.size(); ++i) {
+        TSmoothFold& edge = m.Edges[i];
         running = edge.Step() || running;
-        DrawNew(t, edge.SrcRect, edge.DstRect);
+        if (edge.FromStart)
+            DrawGrowth(t, edge.DstRect, m.Drawn[i]);
+        else
+            DrawNew(t, edge.SrcRect, edge.DstRect);
     }
     if (running)
         t.PresentFrame();
