@@ -3,6 +3,7 @@
 // were being pulled out of that line.
 
 #include <algorithm>
+#include <cstring>
 
 #include "trans/EffectRounding.h"
 #include "trans/Effects.h"
@@ -37,24 +38,39 @@ void DrawNew(TransitionContext& t, const Rect& src, const Rect& dst)
     t.DrawNewPart();
 }
 
-// The line of the new picture at the edge and the part of the picture ahead of the edge
-// it is stretched over. Nothing when the line lies outside the picture.
-void StretchedLine(const TransitionContext& t, const LineDropSpec& s, const TSmoothFold& edge, Rect& src, Rect& dst)
+// The line of the new picture at the edge, stretched over the part of the picture ahead
+// of the edge. A one-pixel line stretched is that line repeated, so it is written straight
+// into the frame: a column as a fill of each row, a row as a copy into each row. It does
+// not enter the accumulated picture; the frame is told where it drew, so the next frame
+// starts from the accumulated picture there. Nothing is drawn when the line lies outside.
+void DrawStretchedLine(TransitionContext& t, const LineDropSpec& s, const TSmoothFold& edge)
 {
-    src = dst = Rect{};
     const int W = t.Width, H = t.Height;
+    Bitmap32& frame = t.Frame;
+    const Bitmap32& picture = t.NewImage;
     if (s.Vertical) {
         const int x = Nearest(edge.X);
         if (x < 0 || x >= W)
             return;
-        src = {x, 0, x + 1, H};
-        dst = s.AheadIsAfter ? Rect{x, 0, W, H} : Rect{0, 0, x, H};
+        const Rect ahead = s.AheadIsAfter ? Rect{x, 0, W, H} : Rect{0, 0, x, H};
+        if (ahead.IsEmpty())
+            return;
+        for (int y = 0; y < H; ++y) {
+            Color32* row = frame.Row(y);
+            std::fill(row + ahead.Left, row + ahead.Right, picture.Row(y)[x]);
+        }
+        t.MarkFrameChanged(ahead);
     } else {
         const int y = Nearest(edge.Y);
         if (y < 0 || y >= H)
             return;
-        src = {0, y, W, y + 1};
-        dst = s.AheadIsAfter ? Rect{0, y, W, H} : Rect{0, 0, W, y};
+        const Rect ahead = s.AheadIsAfter ? Rect{0, y, W, H} : Rect{0, 0, W, y};
+        if (ahead.IsEmpty())
+            return;
+        const Color32* line = picture.Row(y);
+        for (int row = ahead.Top; row < ahead.Bottom; ++row)
+            std::memcpy(frame.Row(row), line, sizeof(Color32) * W);
+        t.MarkFrameChanged(ahead);
     }
 }
 
@@ -72,9 +88,7 @@ void DoLineDrop(TransitionContext& t, int n)
     while (edge.Step() && !t.StopRequested()) {
         t.BeginFrame();
         DrawNew(t, edge.SrcRect, edge.DstRect);
-        Rect src, dst;
-        StretchedLine(t, s, edge, src, dst);
-        DrawNew(t, src, dst);
+        DrawStretchedLine(t, s, edge);
         t.PresentFrame();
         t.Sleep(2);
     }
