@@ -40,6 +40,7 @@ int main(int argc, char* argv[])
         // A transition worker hands its frames to this thread; stop it and keep serving its
         // hand-overs until it has ended, before the window it paints goes away.
         TransitionAbort = true;
+        TransitionNoFinalFrame = true;
         while (!WaitForTransitionEnd(std::chrono::milliseconds(10)))
             QApplication::processEvents();
     }

@@ -32,6 +32,8 @@ public:
     Size GetSize() const { return {m_width, m_height}; }
     Rect BoundsRect() const { return {0, 0, m_width, m_height}; }
     bool IsEmpty() const { return m_width == 0 || m_height == 0; }
+    // Pixels the current allocation holds; resizing within it allocates nothing.
+    std::size_t Capacity() const { return m_capacity; }
 
     Color32* Bits() { return m_pixels.get(); }
     const Color32* Bits() const { return m_pixels.get(); }

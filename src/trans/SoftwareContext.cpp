@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/BitmapPool.h"
 #include "common/Draw.h"
 
 namespace lumivane {
@@ -70,11 +71,15 @@ void AddArea(std::vector<Rect>& areas, const Rect& area, std::size_t maxAreas)
 
 void SoftwareTransitionContext::Prepare(const Bitmap32& newImage, const Bitmap32& oldImage)
 {
+    SizeFromPool(NewImage, newImage.Width(), newImage.Height());
     NewImage = newImage;
+    SizeFromPool(OldImage, oldImage.Width(), oldImage.Height());
     OldImage = oldImage;
     Width = NewImage.Width();
     Height = NewImage.Height();
-    Scratch.SetSize(Width, Height);
+    SizeFromPool(Scratch, Width, Height);
+    SizeFromPool(Frame, Width, Height);
+    SizeFromPool(Accumulated, Width, Height);
     Scratch.Clear(0);
     Frame.SetSize(Width, Height);
     if (OldImage.GetSize() != NewImage.GetSize())
@@ -90,11 +95,9 @@ void SoftwareTransitionContext::Prepare(const Bitmap32& newImage, const Bitmap32
 
 void SoftwareTransitionContext::Release()
 {
-    NewImage = Bitmap32();
-    OldImage = Bitmap32();
-    Scratch = Bitmap32();
-    Frame = Bitmap32();
-    Accumulated = Bitmap32();
+    // The next transition takes these stores again instead of faulting in fresh ones.
+    for (Bitmap32* picture : {&NewImage, &OldImage, &Scratch, &Frame, &Accumulated})
+        RecycleBitmap(std::move(*picture));
     m_changedAreas.clear();
 }
 

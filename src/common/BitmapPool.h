@@ -1,0 +1,18 @@
+#pragma once
+
+#include "common/Bitmap32.h"
+
+namespace lumivane {
+
+// Frame-sized pixel stores are dear to get from the system: every page of a fresh
+// allocation is faulted in on first touch, which costs far more than drawing into it. The
+// transition worker and other short-lived owners of frame-sized pictures therefore hand
+// their bitmaps back here when done and take them again for the next one. Thread-safe.
+
+// Keeps the bitmap's memory for reuse (a few bitmaps at most; the smallest are dropped).
+void RecycleBitmap(Bitmap32&& bitmap);
+// Makes `bitmap` width x height, reusing a recycled store when its own is too small.
+// The content is unspecified afterwards.
+void SizeFromPool(Bitmap32& bitmap, int width, int height);
+
+}  // namespace lumivane
