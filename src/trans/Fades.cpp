@@ -218,10 +218,13 @@ void DoFade(TransitionContext& t, int n)
     // Each frame is composed straight into Frame, which it covers whole: composing it in
     // Scratch and drawing that would show the same picture at the cost of one more full
     // copy per frame.
+    // Every pixel of Frame is written again each frame and Accumulated never changes during
+    // a fade, so restoring Frame from it between frames would be a wasted full copy: the
+    // frame is begun once.
     const Rect all{0, 0, t.Width, t.Height};
+    t.BeginFrame();
     for (double level = 1.0; level < 255 && !t.StopRequested(); level += schedule.Step) {
         const int opacity = Nearest(level);
-        t.BeginFrame();
         if (!toBlack)
             ComposeFade(t.Frame, &t.OldImage, t.NewImage, opacity);
         else if (level >= 127)
