@@ -68,6 +68,10 @@ bool TSSWindow::ReadData(bool configOnly)
     m_exit.ExitMouseButton = s.Settings.ExitMouseButton;
     m_exit.ExitKeyboard = s.Settings.ExitKeyboard;
     m_exit.ExitESC = s.Settings.ExitESC;
+    // The saver grabs the keyboard and the mouse; with no exit condition at all nothing
+    // would give the session back, so Esc always remains a way out (in memory only).
+    if (!m_exit.ExitMouseMove && !m_exit.ExitMouseButton && !m_exit.ExitKeyboard)
+        m_exit.ExitESC = true;
     m_exit.WallpaperKey = s.Trailer.WallpaperKey != 0;
     m_exit.F1Url = s.Texts.F1Url;
     m_exit.ExitUrl = s.Texts.ExitUrl;

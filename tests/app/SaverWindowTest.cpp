@@ -145,13 +145,21 @@ TEST_F(SaverWindowTest, UnreadablePackagesEndEveryReadingRun)
     EXPECT_EQ(ApplicationTitle(), "Screen Saver");
 }
 
-TEST_F(SaverWindowTest, TheSmallestPackageRunsFullScreen)
+TEST_F(SaverWindowTest, TheSmallestPackageRunsFullScreenAndEscStillEndsIt)
 {
     PackageDescription empty;
+    empty.Trailer.ExitMouseMove = empty.Trailer.ExitMouseButton = empty.Trailer.ExitKeyboard = 0;
+    empty.Trailer.ExitESC = 0;
     const std::string saver = WriteSaver(empty);
     EXPECT_EQ(std::filesystem::file_size(saver), 574u);
     TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
     EXPECT_FALSE(TerminateRequested());
+    window.show();
+    // No exit condition is on: other keys do nothing, but the session is never locked.
+    PressKey(window, Qt::Key_A);
+    EXPECT_TRUE(window.isVisible());
+    PressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(SaverWindowTest, PresentationRunsOnlyWhenThePackageAllowsIt)
