@@ -224,6 +224,38 @@ std::vector<SlideStripSpec> SlideStrips(int n, int width, int height, std::int32
     }
 }
 
+namespace {
+
+// Uncovers a fold's rectangle of the new picture in place. A fold that reports the whole
+// rectangle from its start grows by a strip each frame; what it uncovered before is new in
+// the accumulated picture already, and after BeginFrame in Frame too, except where this
+// frame's strips were drawn over it. Drawing only the new strips and those overlaps gives
+// the same frame as drawing the whole rectangle, at the cost of what changed.
+void DrawFold(TransitionContext& t, const TSmoothFold& fold, const Rect& previous, const std::vector<Rect>& slidesDrawn)
+{
+    const Rect& r = fold.DstRect;
+    const bool grewInPlace = fold.SrcRect == r && !previous.IsEmpty() && previous.Top == r.Top &&
+                             previous.Bottom == r.Bottom && r.Left <= previous.Left && previous.Right <= r.Right;
+    const auto draw = [&t](const Rect& part) {
+        if (part.IsEmpty())
+            return;
+        t.SrcRect = t.DstRect = part;
+        t.DrawNewPart();
+    };
+    if (!grewInPlace) {
+        t.SrcRect = fold.SrcRect;
+        t.DstRect = r;
+        t.DrawNewPart();
+        return;
+    }
+    draw({r.Left, r.Top, previous.Left, r.Bottom});
+    draw({previous.Right, r.Top, r.Right, r.Bottom});
+    for (const Rect& slide : slidesDrawn)
+        draw(previous.Intersected(slide));
+}
+
+}  // namespace
+
 void DoSlides(TransitionContext& t, int n)
 {
     const std::vector<SlideStripSpec> specs = SlideStrips(n, t.Width, t.Height, t.Duration());
@@ -241,29 +273,35 @@ void DoSlides(TransitionContext& t, int n)
         folds[i].Init(f.X0, f.Y0, t.Duration(), f.X1, f.Y1, f.ThickX, f.ThickY, t.NewImage, f.FromStart);
     }
 
+    // What each fold drew in the previous frame; see DrawFold.
+    std::vector<Rect> foldDrawn(folds.size());
+    std::vector<Rect> slidesDrawn;
+    slidesDrawn.reserve(slides.size());
+
     // One frame; returns whether anything still moves.
     const auto frameStep = [&] {
         if (!t.BeginFrame())
             return false;
         bool running = false;
+        slidesDrawn.clear();
         for (TSmoothSlide& slide : slides) {
             running = slide.Step() || running;
             if (IsAllZero(slide.SrcRect))
                 continue;
             t.SrcRect = NearestRect(slide.SrcRect);
             t.DstRect = NearestRect(slide.DstRect);
+            slidesDrawn.push_back(t.DstRect);
             if (slide.Bitmap == &t.OldImage)
                 t.DrawOldPart();
             else
                 t.DrawNewPart();
         }
-        for (TSmoothFold& fold : folds) {
-            running = fold.Step() || running;
-            if (fold.DstRect.IsZero())
+        for (std::size_t i = 0; i < folds.size(); ++i) {
+            running = folds[i].Step() || running;
+            if (folds[i].DstRect.IsZero())
                 continue;
-            t.SrcRect = fold.SrcRect;
-            t.DstRect = fold.DstRect;
-            t.DrawNewPart();
+            DrawFold(t, folds[i], foldDrawn[i], slidesDrawn);
+            foldDrawn[i] = folds[i].DstRect;
         }
         if (running)
             t.PresentFrame();
