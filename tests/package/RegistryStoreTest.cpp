@@ -19,17 +19,10 @@ namespace lumivane {
 namespace {
 
 using namespace std::string_literals;
+using lumivane::testing::ReadText;
 using lumivane::testing::ScratchFolder;
 
 const std::string kKey = "Software\\Lumivane\\My Saver";
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteText(const std::string& path, const std::string& text)
 {

@@ -12,17 +12,10 @@
 namespace lumivane {
 namespace {
 
+using lumivane::testing::ReadText;
 using lumivane::testing::ScratchFolder;
 
 const std::string kKey = "Software\\Lumivane\\My Saver";
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A trailer whose setting defaults all differ from the zero settings and from each other
 // where they are numbers, and alternate where they are flags.
