@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-debian.sh
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# LUMIVANE_WERROR=ON (set by CI) turns compiler warnings into errors.
+if [ ! -f build/build.ninja ] || [ -n "${LUMIVANE_WERROR:-}" ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_WERROR="${LUMIVANE_WERROR:-OFF}"
 fi
 cmake --build build --parallel "$(nproc)"

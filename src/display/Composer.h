@@ -63,9 +63,9 @@ using TTransitionStarter = std::function<void(const TTransitionRequest&)>;
 class TStaticOverlayHooks {
 public:
     virtual ~TStaticOverlayHooks() = default;
-    virtual void DrawLogo(Bitmap32& target) {}
-    virtual void DrawLabel(int pictureIndex, Bitmap32& target) {}
-    virtual void DrawRssBox(Bitmap32& target) {}
+    virtual void DrawLogo(Bitmap32& /*target*/) {}
+    virtual void DrawLabel(int /*pictureIndex*/, Bitmap32& /*target*/) {}
+    virtual void DrawRssBox(Bitmap32& /*target*/) {}
 };
 
 // FIXME: the slide animation (animated GIFs, slow zoom) fills these in; until then
@@ -76,7 +76,7 @@ public:
     // Freezes the running animation (its frame stays the screen's last frame).
     virtual void StopGif() {}
     // An animated GIF of several frames becomes the current animation (frame 0 is shown).
-    virtual void LoadGif(AnimatedPicture&& animation) {}
+    virtual void LoadGif(AnimatedPicture&& /*animation*/) {}
     // Starts the slide animation of the frame just shown.
     virtual void AnimateGif() {}
 };
@@ -88,10 +88,10 @@ public:
     virtual ~TMediaHooks() = default;
     virtual void ClearFlashPlaying() {}
     // The movie's bytes (inflated) are in data; it plays on screen 0.
-    virtual void PlayFlashItem(int index, MemoryStream& data) {}
+    virtual void PlayFlashItem(int /*index*/, MemoryStream& /*data*/) {}
     // The clip was written to workFile; it plays on screen 0 and the player deletes the file.
-    virtual void PlayVideoItem(int index, const std::string& workFile) {}
-    virtual void LoadEnterSound(int soundIndex) {}
+    virtual void PlayVideoItem(int /*index*/, const std::string& /*workFile*/) {}
+    virtual void LoadEnterSound(int /*soundIndex*/) {}
 };
 
 // Turns one item into a full-screen frame over the screen backgrounds and hands it on:

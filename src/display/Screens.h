@@ -46,10 +46,10 @@ class TAnimatedOverlayHooks {
 public:
     virtual ~TAnimatedOverlayHooks() = default;
     // Draws the screen's animated overlays on target and records the time of the drawing.
-    virtual void DrawAnimatedOverlays(Bitmap32& target, bool useDevice, int screen) {}
+    virtual void DrawAnimatedOverlays(Bitmap32& /*target*/, bool /*useDevice*/, int /*screen*/) {}
     // Redraws the animated overlays of every screen but exceptScreen: LastFrames[i] over
     // ScreenBuffers[i], the overlays on it, then the screen's window invalidated.
-    virtual void RedrawOtherScreens(bool useDevice, int exceptScreen) {}
+    virtual void RedrawOtherScreens(bool /*useDevice*/, int /*exceptScreen*/) {}
 };
 
 // Which paint handler a screen's window has.

@@ -34,9 +34,9 @@ std::vector<std::string>& TraceLines()
 
 class RecordingOverlays : public TStaticOverlayHooks {
 public:
-    void DrawLogo(Bitmap32& target) override { Calls.push_back("logo"); }
-    void DrawLabel(int picture, Bitmap32& target) override { Calls.push_back("label " + std::to_string(picture)); }
-    void DrawRssBox(Bitmap32& target) override { Calls.push_back("rss"); }
+    void DrawLogo(Bitmap32&) override { Calls.push_back("logo"); }
+    void DrawLabel(int picture, Bitmap32&) override { Calls.push_back("label " + std::to_string(picture)); }
+    void DrawRssBox(Bitmap32&) override { Calls.push_back("rss"); }
     std::vector<std::string> Calls;
 };
 
@@ -260,10 +260,12 @@ TEST_P(ComposedModes, PictureLandsWhereItsModeSays)
     const Rect visible = c.Expected.Intersected(shown.BoundsRect());
     EXPECT_EQ(shown.Pixel(visible.Left, visible.Top), Red);
     EXPECT_EQ(shown.Pixel(visible.Right - 1, visible.Bottom - 1), Red);
-    if (visible.Left > 0)
+    if (visible.Left > 0) {
         EXPECT_EQ(shown.Pixel(visible.Left - 1, visible.Top), Background);
-    if (visible.Bottom < shown.Height())
+    }
+    if (visible.Bottom < shown.Height()) {
         EXPECT_EQ(shown.Pixel(visible.Left, visible.Bottom), Background);
+    }
 }
 
 // Screen 160 x 90.
