@@ -192,16 +192,6 @@ constexpr FadeUnfoldSpec kFadeUnfolds[] = {
     {1, 1, 0, 0, 1, 0, 0, -1, false, 4},   // 120 Fade Unfold From Bottom
 };
 
-// The effects below read the old picture row by row over the whole W x H. An old picture
-// of another size is replaced by what the transition started from: the old picture drawn
-// at (0, 0) on a picture of the new one's size, which Accumulated holds before anything
-// new has been drawn.
-void MatchOldToPicture(TransitionContext& t)
-{
-    if (t.OldImage.Width() != t.Width || t.OldImage.Height() != t.Height)
-        t.OldImage = t.Accumulated;
-}
-
 }  // namespace
 
 void DoFade(TransitionContext& t, int n)
@@ -209,7 +199,6 @@ void DoFade(TransitionContext& t, int n)
     if (n < 1 || n > 2)
         return;
     const bool toBlack = n == 2;
-    MatchOldToPicture(t);
     t.NewImage.SetAlpha(255);
     if (toBlack)
         t.OldImage.SetAlpha(255);
@@ -242,7 +231,6 @@ void DoFadeUnfold(TransitionContext& t, int n)
     if (n < 1 || n > 4)
         return;
     const FadeUnfoldSpec& s = kFadeUnfolds[n];
-    MatchOldToPicture(t);
     const int W = t.Width, H = t.Height;
     const int L = s.Vertical ? W : H;
     const int C = (L + 9) / 10;  // Ceil(L / 10)

@@ -73,21 +73,27 @@ void SoftwareTransitionContext::Prepare(const Bitmap32& newImage, const Bitmap32
 {
     SizeFromPool(NewImage, newImage.Width(), newImage.Height());
     NewImage = newImage;
-    SizeFromPool(OldImage, oldImage.Width(), oldImage.Height());
-    OldImage = oldImage;
     Width = NewImage.Width();
     Height = NewImage.Height();
+    SizeFromPool(OldImage, Width, Height);
     SizeFromPool(Scratch, Width, Height);
     SizeFromPool(Frame, Width, Height);
     SizeFromPool(Accumulated, Width, Height);
     Scratch.Clear(0);
-    Frame.SetSize(Width, Height);
-    if (OldImage.GetSize() != NewImage.GetSize())
+    if (oldImage.GetSize() == NewImage.GetSize()) {
+        OldImage = oldImage;
+        Frame = oldImage;
+    } else {
+        // The effects read and move the old picture over the whole W x H, so it becomes
+        // the picture it is shown as.
+        Frame.SetSize(Width, Height);
         Frame.Clear(0);
-    Rect all = Frame.BoundsRect();
-    Rect source = all;
-    if (ClipOneToOne(all, source, Frame, OldImage))
-        CopyRows(Frame, all, OldImage, source);
+        Rect all = Frame.BoundsRect();
+        Rect source = all;
+        if (ClipOneToOne(all, source, Frame, oldImage))
+            CopyRows(Frame, all, oldImage, source);
+        OldImage = Frame;
+    }
     Accumulated = Frame;
     SrcRect = DstRect = Rect{};
     m_changedAreas.clear();

@@ -26,9 +26,9 @@ class SoftwareTransitionContext : public TransitionContext {
 public:
     using Presenter = std::function<void(Bitmap32& frame)>;
 
-    // Copies both pictures; the caller may free its own right after. Frame and Accumulated
-    // start as the old picture drawn at (0, 0) on a picture of the new one's size (black
-    // where the old picture is smaller); Scratch starts cleared to 0.
+    // Copies both pictures; the caller may free its own right after. OldImage, Frame and
+    // Accumulated start as the old picture drawn at (0, 0) on a picture of the new one's
+    // size (transparent black where the old picture is smaller); Scratch starts cleared to 0.
     void Prepare(const Bitmap32& newImage, const Bitmap32& oldImage);
     void SetPresenter(Presenter presenter, PresenterAccess access = PresenterAccess::ReadsFrame)
     {

@@ -25,6 +25,8 @@ public:
     int Height = 0;  // H of the effect tables
 
     Bitmap32 NewImage;
+    // The old picture as the transition shows it: drawn at (0, 0) on a picture of the new
+    // one's size, transparent black where it is smaller.
     Bitmap32 OldImage;
     Bitmap32 Scratch;      // working picture of the mask, zoom and fade effects
     Bitmap32 Frame;        // the frame being composed
@@ -49,7 +51,7 @@ public:
     // An effect that writes into Frame itself, not through the primitives above, says
     // where (before or after writing, within the same frame): BeginFrame restores only the
     // parts of Frame known to differ from Accumulated.
-    virtual void MarkFrameChanged(const Rect& area) {}
+    virtual void MarkFrameChanged(const Rect& /*area*/) {}
 
     // True once TransitionAbort or TransitionSkip is set; effects test it at frame boundaries.
     bool StopRequested() const { return TransitionAbort.load() || TransitionSkip.load(); }

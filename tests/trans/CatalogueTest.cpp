@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -158,16 +159,27 @@ TEST_P(EveryEffect, OddAndTinyPicturesEndWithTheNewPicture)
     }
 }
 
+// The composed picture and the screen's last frame normally agree in size; when they do
+// not, the transition starts from the old picture placed at (0, 0) with the rest black,
+// and every effect shows exactly what it shows when it starts from that picture.
 TEST_P(EveryEffect, OldPictureOfAnotherSizeIsDrawnAtTheCorner)
 {
-    // The composed picture and the screen's last frame normally agree in size; when they
-    // do not the old one is placed at (0, 0) and the rest starts black.
-    EffectRunOptions options;
-    options.DurationMs = 300;
-    options.KeepPictures = false;
-    const EffectRun run = RunEffect(GetParam(), MakeOldPicture(20, 70), m_new, options);
-    EXPECT_EQ(run.LastFrame, m_new);
-    EXPECT_EQ(run.Accumulated, m_new);
+    for (const Size oldSize : {Size{20, 70}, Size{90, 20}}) {
+        SCOPED_TRACE(testing::Message() << "old picture " << oldSize.Width << "x" << oldSize.Height);
+        const Bitmap32 oldPicture = MakeOldPicture(oldSize.Width, oldSize.Height);
+        Bitmap32 atTheCorner(kWidth, kHeight);
+        atTheCorner.Clear(0);
+        for (int y = 0; y < std::min(kHeight, oldSize.Height); ++y)
+            for (int x = 0; x < std::min(kWidth, oldSize.Width); ++x)
+                atTheCorner.SetPixel(x, y, OldPixel(x, y));
+        EffectRunOptions options;
+        options.DurationMs = 300;
+        const EffectRun got = RunEffect(GetParam(), oldPicture, m_new, options);
+        const EffectRun want = RunEffect(GetParam(), atTheCorner, m_new, options);
+        ASSERT_EQ(got.Frames.size(), want.Frames.size());
+        for (std::size_t i = 0; i < got.Frames.size(); ++i)
+            ASSERT_EQ(got.Frames[i].Picture, want.Frames[i].Picture) << "frame " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryEffect, ::testing::Range(1, kEffectCount + 1), EffectName);

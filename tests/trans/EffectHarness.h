@@ -96,14 +96,14 @@ public:
     void Prepare(const Bitmap32& newImage, const Bitmap32& oldImage)
     {
         NewImage = newImage;
-        OldImage = oldImage;
         Width = NewImage.Width();
         Height = NewImage.Height();
         Scratch.SetSize(Width, Height);
         Scratch.Clear(0);
         Frame.SetSize(Width, Height);
         Frame.Clear(0);
-        Draw(Frame, {0, 0}, OldImage, DrawMode::Opaque);
+        Draw(Frame, {0, 0}, oldImage, DrawMode::Opaque);
+        OldImage = Frame;
         Accumulated = Frame;
         SrcRect = DstRect = Rect{};
     }
