@@ -203,7 +203,7 @@ void DoFade(TransitionContext& t, int n)
     if (toBlack)
         t.OldImage.SetAlpha(255);
     const FadeSchedule schedule = ComputeFadeSchedule(t.Duration());
-    const std::uint32_t sleep = static_cast<std::uint32_t>(std::min(schedule.DelayMs, 100));
+    const std::uint32_t delay = static_cast<std::uint32_t>(std::min(schedule.DelayMs, 100));
     // Each frame is composed straight into Frame, which it covers whole: composing it in
     // Scratch and drawing that would show the same picture at the cost of one more full
     // copy per frame.
@@ -212,7 +212,15 @@ void DoFade(TransitionContext& t, int n)
     // frame is begun once.
     const Rect all{0, 0, t.Width, t.Height};
     t.BeginFrame();
-    for (double level = 1.0; level < 255 && !t.StopRequested(); level += schedule.Step) {
+    // Step k of the schedule (level 1 + k * Step, added up step by step) is due k * delay ms
+    // after the start, and the fade ends when the step past the last level is due. A frame
+    // ready before the next step is due waits for it, so frames on time show every step at
+    // its time. A frame that took longer makes the next one late: the steps whose time has
+    // passed are skipped, so a slow machine shows fewer steps but the fade still lasts its
+    // duration.
+    const std::uint32_t start = t.Now();
+    std::uint32_t step = 0;
+    for (double level = 1.0; level < 255 && !t.StopRequested();) {
         const int opacity = Nearest(level);
         if (!toBlack)
             ComposeFade(t.Frame, &t.OldImage, t.NewImage, opacity);
@@ -222,7 +230,15 @@ void DoFade(TransitionContext& t, int n)
             ComposeFade(t.Frame, nullptr, t.OldImage, 255 - Nearest(level * 2));
         t.MarkFrameChanged(all);
         t.PresentFrame();
-        t.Sleep(sleep);
+        ++step;
+        level += schedule.Step;
+        const std::uint32_t elapsed = t.Now() - start;
+        while (level < 255 && elapsed >= (step + 1) * delay) {
+            ++step;
+            level += schedule.Step;
+        }
+        if (elapsed < step * delay)
+            t.Sleep(step * delay - elapsed);
     }
 }
 

@@ -68,8 +68,8 @@ public:
 
 // One zoom in units of the picture: a value v of a start or final coordinate stands for
 // v * L / 4 where L is W or H, evaluated with integer division as the table does (W div 2
-// for 2, W div 4 for 1, W2 + W div 4 for 3, W for 4). The final size and the source are
-// given in the same units.
+// for 2, W div 4 for 1, W2 + W div 4 for 3, W for 4), and 5 stands for L - L div 2, the
+// size of the second half. The final size and the source are given in the same units.
 struct ZoomSpec {
     int StartX, StartY, StartW, StartH;   // start rectangle
     int FinalX, FinalY, FinalW, FinalH;   // final rectangle
@@ -81,7 +81,7 @@ struct ZoomSet {
     ZoomSpec Zooms[4];
 };
 
-// Quarters of the picture: 0, L div 4, L div 2, L div 2 + L div 4, L.
+// Quarters of the picture: 0, L div 4, L div 2, L div 2 + L div 4, L; and L - L div 2.
 int QuarterOf(int v, int length)
 {
     switch (v) {
@@ -89,6 +89,7 @@ int QuarterOf(int v, int length)
     case 1: return length / 4;
     case 2: return length / 2;
     case 3: return length / 2 + length / 4;
+    case 5: return length - length / 2;
     default: return length;
     }
 }
@@ -106,19 +107,20 @@ constexpr ZoomSet kZooms[] = {
     {1, {{0, 4, 4, 0, 0, 0, 4, 4, 0, 0, 4, 4}}},  // 111 Zoom From Bottom
     {2,
      {{0, 0, 0, 4, 0, 0, 2, 4, 0, 0, 2, 4},
-      {4, 0, 0, 4, 2, 0, 2, 4, 2, 0, 4, 4}}},  // 112 Zoom Door Close Horizontal
+      {4, 0, 0, 4, 2, 0, 5, 4, 2, 0, 4, 4}}},  // 112 Zoom Door Close Horizontal
     {2,
      {{0, 0, 4, 0, 0, 0, 4, 2, 0, 0, 4, 2},
-      {0, 4, 4, 0, 0, 2, 4, 2, 0, 2, 4, 4}}},  // 113 Zoom Door Close Vertical
+      {0, 4, 4, 0, 0, 2, 4, 5, 0, 2, 4, 4}}},  // 113 Zoom Door Close Vertical
     {4,
      {{1, 1, 0, 0, 0, 0, 2, 2, 0, 0, 2, 2},
-      {3, 1, 0, 0, 2, 0, 2, 2, 2, 0, 4, 2},
-      {1, 3, 0, 0, 0, 2, 2, 2, 0, 2, 2, 4},
-      {3, 3, 0, 0, 2, 2, 2, 2, 2, 2, 4, 4}}},  // 114 Quattro Zoom In
+      {3, 1, 0, 0, 2, 0, 5, 2, 2, 0, 4, 2},
+      {1, 3, 0, 0, 0, 2, 2, 5, 0, 2, 2, 4},
+      {3, 3, 0, 0, 2, 2, 5, 5, 2, 2, 4, 4}}},  // 114 Quattro Zoom In
 };
 
-// The final size "2" is W2 (the half), not W - W2: the right half's final rectangle
-// starts at W2 and is W2 wide, exactly as its source (W2 .. W) is stretched into it.
+// The second half (or the right and bottom quarters) ends at W2 with the width W - W2 of
+// its source (W2 .. W): with W2 as its width it would end one pixel short of the edge when
+// W is odd, leaving the last column old and squeezing the half by a pixel throughout.
 std::vector<TZoom> BuildZooms(const TransitionContext& t, int n)
 {
     const int W = t.Width, H = t.Height;

@@ -76,6 +76,35 @@ TEST(ZoomTest, ZoomInAtHalfTimeIsTheWholePictureAtHalfSize)
     }
 }
 
+// The second half (or the right and bottom quarters) of an odd size is the larger one; it
+// still ends at the far edge, so the effect's own frames cover the whole picture.
+TEST(ZoomTest, HalvesAndQuartersReachTheFarEdgeAtOddSizes)
+{
+    for (const int effect : {112, 113, 114}) {
+        for (const Size size : {Size{119, 95}, Size{7, 5}, Size{64, 48}}) {
+            SCOPED_TRACE(testing::Message() << "effect " << effect << " at " << size.Width << "x" << size.Height);
+            const Bitmap32 newPicture = MakeNewPicture(size.Width, size.Height);
+            EffectRunOptions options;
+            options.DurationMs = 1000;
+            options.NoFinalFrame = true;
+            const EffectRun run = RunEffect(effect, MakeOldPicture(size.Width, size.Height), newPicture, options);
+            EXPECT_EQ(run.LastFrame, newPicture);
+            if (effect == 114)
+                continue;
+            // The closing doors' second half grows from the far edge and stays against it.
+            const Bitmap32* halfWay = FrameAt(run, 500);
+            ASSERT_NE(halfWay, nullptr);
+            if (effect == 112) {
+                for (int y = 0; y < size.Height; ++y)
+                    EXPECT_EQ(SourceOf(halfWay->Pixel(size.Width - 1, y)).From, Origin::New) << "row " << y;
+            } else {
+                for (int x = 0; x < size.Width; ++x)
+                    EXPECT_EQ(SourceOf(halfWay->Pixel(x, size.Height - 1)).From, Origin::New) << "column " << x;
+            }
+        }
+    }
+}
+
 // ---- Fade pacing -------------------------------------------------------------------------
 
 TEST(FadeScheduleTest, StepAndDelayFitTheDuration)
@@ -133,6 +162,78 @@ TEST(CrossfadeTest, EachFrameBlendsTheNewPictureAtTheNextLevel)
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 8; ++x)
                 ASSERT_EQ(frame.Pixel(x, y), Argb(255, x, y, opacity)) << "frame " << k << " at " << x << ", " << y;
+    }
+}
+
+// Runs a fade whose every frame costs `cost` ms of virtual time to show (drawing and
+// painting on a busy machine).
+EffectRun RunFadeWithFrameCost(int effect, std::int32_t duration, std::uint32_t cost)
+{
+    EffectRunOptions options;
+    options.DurationMs = duration;
+    options.OnPresent = [cost](int, const Bitmap32&) { SleepMs(cost); };
+    return RunEffect(effect, MakeOldPicture(8, 6), MakeNewPicture(8, 6), options);
+}
+
+// The index of the schedule's level that a Crossfade frame shows: over (0, 0, 0) the new
+// pixel (0, 0, 255) at opacity a has blue = a.
+int LevelShown(const Bitmap32& frame, const std::vector<double>& levels)
+{
+    const int opacity = static_cast<int>(BlueOf(frame.Pixel(0, 0)));
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (Nearest(levels[i]) == opacity)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Frames that are ready within their step keep the schedule exactly: every level, each
+// shown at its time.
+TEST(FadePacingTest, FramesOnTimeShowEveryLevelAtItsTime)
+{
+    const std::vector<double> levels = FadeLevels(4000);
+    const std::uint32_t delay = 18;
+    for (const std::uint32_t cost : {0u, 10u, 17u}) {
+        SCOPED_TRACE(testing::Message() << "frames costing " << cost << " ms");
+        const EffectRun run = RunFadeWithFrameCost(115, 4000, cost);
+        ASSERT_EQ(run.Frames.size(), levels.size() + 1);  // and the engine's final frame
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            EXPECT_EQ(LevelShown(run.Frames[k].Picture, levels), static_cast<int>(k));
+            EXPECT_EQ(run.Frames[k].Time, delay * k + cost);
+        }
+        EXPECT_EQ(run.Frames.back().Time, delay * levels.size() + cost);
+    }
+}
+
+// Frames that take longer than a step skip the levels whose time has passed: each frame
+// shows the level due when it was begun, and the fade ends when the schedule does (about
+// the duration), not later by what the frames cost.
+TEST(FadePacingTest, LateFramesSkipLevelsAndEndOnTime)
+{
+    const std::vector<double> levels = FadeLevels(4000);
+    const std::uint32_t delay = 18;
+    const std::uint32_t scheduleEnd = delay * static_cast<std::uint32_t>(levels.size());  // 3780 ms
+    for (const int effect : {115, 116}) {
+        for (const std::uint32_t cost : {19u, 30u, 45u, 100u}) {
+            SCOPED_TRACE(testing::Message() << "effect " << effect << ", frames costing " << cost << " ms");
+            const EffectRun run = RunFadeWithFrameCost(effect, 4000, cost);
+            ASSERT_GE(run.Frames.size(), 2u);
+            EXPECT_LT(run.Frames.size(), levels.size() + 1);
+            // The engine's final frame is begun once the schedule is over, within a frame.
+            const std::uint32_t finalBegun = run.Frames.back().Time - cost;
+            EXPECT_GE(finalBegun, scheduleEnd);
+            EXPECT_LT(finalBegun, scheduleEnd + cost);
+            if (effect != 115)
+                continue;
+            int previous = -1;
+            for (std::size_t k = 0; k + 1 < run.Frames.size(); ++k) {
+                const std::uint32_t begun = run.Frames[k].Time - cost;
+                const int level = LevelShown(run.Frames[k].Picture, levels);
+                ASSERT_GT(level, previous) << "frame " << k;
+                EXPECT_LE(delay * level, begun) << "frame " << k << " is ahead of its time";
+                EXPECT_GT(delay * (level + 1), begun) << "frame " << k << " is behind its time";
+                previous = level;
+            }
+        }
     }
 }
 
