@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 
 #include "common/Random.h"
@@ -38,25 +39,116 @@ std::string EffectName(const ::testing::TestParamInfo<int>& info)
     return name;
 }
 
-TEST_P(EveryEffect, EndsWithTheNewPictureOnTimeAndWithinThePicture)
+// What an effect's own frames leave for the engine's final frame, on the pictures of
+// OwnFramesEndAsTheirPartSays. The engine draws the whole new picture after every effect,
+// so only the effect's own frames, taken with that final frame turned off, show whether
+// the effect itself got there.
+enum class Ending {
+    // Its last frame is exactly the new picture.
+    Whole,
+    // A frame is shown only while a bar or an edge still moves, so the step that ends the
+    // effect is drawn into the accumulated picture but never shown: that picture is the new
+    // one, and the last frame shows the new or the old picture at each place.
+    LastStepUnshown,
+    // At most one column and one row of the old picture are left to the final frame: the
+    // spiral sweeps miss a few pixels, the Chaos Star draws a fixed number of triangles,
+    // Cross Lines From Bottom Right misses a corner pixel, and Box Out and Diamond Out are
+    // centred on (W div 2, H div 2), so an odd size leaves its last column and row.
+    FewPixelsLeft,
+    // The last level of the fade is just below full opacity.
+    FadedNearlyIn,
+};
+
+Ending EndingOf(int effect)
 {
-    EffectRunOptions options;
-    options.DurationMs = kDuration;
-    const EffectRun run = RunEffect(GetParam(), m_old, m_new, options);
-    ASSERT_TRUE(run.Started);
-    EXPECT_EQ(run.Effect, GetParam());
-    ASSERT_FALSE(run.Frames.empty());
-    EXPECT_EQ(run.LastFrame, m_new);
-    EXPECT_EQ(run.Accumulated, m_new);
-    EXPECT_TRUE(run.Terminated);
-    EXPECT_FALSE(run.RunningAfter);
-    EXPECT_FALSE(run.CurrentAfter);
-    std::uint32_t previous = 0;
-    for (const PresentedFrame& frame : run.Frames) {
-        EXPECT_EQ(frame.Picture.GetSize(), (Size{kWidth, kHeight}));
-        EXPECT_GE(frame.Time, previous);
-        EXPECT_LE(frame.Time, static_cast<std::uint32_t>(kDuration) + kLateness);
-        previous = frame.Time;
+    switch (effect) {
+    case 36: case 38: case 43: case 44: case 45: case 46: case 57: case 58: case 60: case 61: case 62: case 63:
+    case 64:
+        return Ending::LastStepUnshown;
+    case 59: case 69: case 85: case 93: case 101: case 102:
+        return Ending::FewPixelsLeft;
+    case 115: case 116:
+        return Ending::FadedNearlyIn;
+    default:
+        return Ending::Whole;
+    }
+}
+
+// How many pixels of `frame` are not the new picture's pixel of their place; fails when a
+// pixel is neither that nor the old picture's.
+::testing::AssertionResult CountOldPixels(const Bitmap32& frame, int& oldPixels)
+{
+    oldPixels = 0;
+    for (int y = 0; y < frame.Height(); ++y) {
+        for (int x = 0; x < frame.Width(); ++x) {
+            if (frame.Pixel(x, y) == NewPixel(x, y))
+                continue;
+            if (frame.Pixel(x, y) != OldPixel(x, y))
+                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is neither the old nor the new pixel";
+            ++oldPixels;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult NearlyEqual(const Bitmap32& frame, const Bitmap32& picture, int tolerance)
+{
+    for (int y = 0; y < frame.Height(); ++y) {
+        for (int x = 0; x < frame.Width(); ++x) {
+            const Color32 got = frame.Pixel(x, y);
+            const Color32 want = picture.Pixel(x, y);
+            for (int shift : {0, 8, 16, 24}) {
+                const int a = static_cast<int>((got >> shift) & 0xFF);
+                const int b = static_cast<int>((want >> shift) & 0xFF);
+                if (std::abs(a - b) > tolerance)
+                    return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << std::hex << got
+                                                         << " is not within " << std::dec << tolerance << " of "
+                                                         << std::hex << want;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(EveryEffect, OwnFramesEndAsTheirPartSays)
+{
+    // The catalogue's fixture and the effect preview's size, at the preview's duration.
+    for (const Size size : {Size{kWidth, kHeight}, Size{119, 95}}) {
+        SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
+        const Bitmap32 newPicture = MakeNewPicture(size.Width, size.Height);
+        EffectRunOptions options;
+        options.DurationMs = kDuration;
+        options.NoFinalFrame = true;
+        options.KeepPictures = false;
+        const EffectRun run = RunEffect(GetParam(), MakeOldPicture(size.Width, size.Height), newPicture, options);
+        ASSERT_TRUE(run.Started);
+        EXPECT_EQ(run.Effect, GetParam());
+        ASSERT_FALSE(run.Frames.empty());
+        EXPECT_TRUE(run.Terminated);
+        EXPECT_FALSE(run.RunningAfter);
+        std::uint32_t previous = 0;
+        for (const PresentedFrame& frame : run.Frames) {
+            EXPECT_GE(frame.Time, previous);
+            EXPECT_LE(frame.Time, static_cast<std::uint32_t>(kDuration) + kLateness);
+            previous = frame.Time;
+        }
+        int oldPixels = 0;
+        switch (EndingOf(GetParam())) {
+        case Ending::Whole:
+            EXPECT_EQ(run.LastFrame, newPicture);
+            break;
+        case Ending::LastStepUnshown:
+            EXPECT_EQ(run.Accumulated, newPicture);
+            EXPECT_TRUE(CountOldPixels(run.LastFrame, oldPixels));
+            break;
+        case Ending::FewPixelsLeft:
+            EXPECT_TRUE(CountOldPixels(run.LastFrame, oldPixels));
+            EXPECT_LE(oldPixels, size.Width + size.Height - 1);
+            break;
+        case Ending::FadedNearlyIn:
+            EXPECT_TRUE(NearlyEqual(run.LastFrame, newPicture, 4));
+            break;
+        }
     }
 }
 
@@ -145,17 +237,21 @@ TEST_P(EveryEffect, StopFlagsEndItAtTheNextFrame)
     }
 }
 
-TEST_P(EveryEffect, OddAndTinyPicturesEndWithTheNewPicture)
+// Nothing to see on pictures this small; what matters is that the effect runs to its end
+// without reading or writing outside them.
+TEST_P(EveryEffect, TinyPicturesRunToTheEnd)
 {
-    const Size sizes[] = {{119, 95}, {7, 5}, {1, 1}, {2, 9}};
-    for (const Size& size : sizes) {
+    for (const Size size : {Size{7, 5}, Size{1, 1}, Size{2, 9}}) {
+        SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
         EffectRunOptions options;
         options.DurationMs = 500;
-        options.KeepPictures = false;
-        const Bitmap32 newPicture = MakeNewPicture(size.Width, size.Height);
-        const EffectRun run = RunEffect(GetParam(), MakeOldPicture(size.Width, size.Height), newPicture, options);
-        EXPECT_EQ(run.LastFrame, newPicture) << size.Width << "x" << size.Height;
-        EXPECT_EQ(run.Accumulated, newPicture) << size.Width << "x" << size.Height;
+        options.NoFinalFrame = true;
+        const EffectRun run =
+            RunEffect(GetParam(), MakeOldPicture(size.Width, size.Height), MakeNewPicture(size.Width, size.Height), options);
+        EXPECT_TRUE(run.Terminated);
+        EXPECT_FALSE(run.RunningAfter);
+        for (const PresentedFrame& frame : run.Frames)
+            EXPECT_EQ(frame.Picture.GetSize(), size);
     }
 }
 

@@ -88,19 +88,26 @@ TEST(EffectSpeed, DurationsOfTheTrackBar)
         EXPECT_EQ(EffectSpeedDuration(speed), duration) << "speed " << speed;
 }
 
-TEST(TransitionEngine, SpeedDurationBecomesTheTransitionDuration)
+// Speed 6 lasts 3500 ms, longer than speed 5's 3000 ms: Slide From Left is half-way in at
+// half that time and in place when it is over.
+TEST(TransitionEngine, SpeedSixRunsLongerThanSpeedFive)
 {
-    for (int speed : {5, 6}) {
+    const Bitmap32 oldPicture = MakeOldPicture(40, 10);
+    const Bitmap32 newPicture = MakeNewPicture(40, 10);
+    for (const auto& [speed, lasts] : {std::pair{5, 3000u}, std::pair{6, 3500u}}) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
         EffectRunOptions options;
         options.DurationMs = EffectSpeedDuration(speed);
-        options.KeepPictures = false;
-        std::int32_t seen = 0;
-        options.OnPresent = [&](int, const Bitmap32&) { seen = TransitionDuration.load(); };
-        const EffectRun run = RunEffect(5, MakeOldPicture(20, 10), MakeNewPicture(20, 10), options);
-        EXPECT_EQ(seen, options.DurationMs);
-        // Slide From Left moves until the duration has passed, then the final frame.
+        const EffectRun run = RunEffect(5, oldPicture, newPicture, options);
+        const Bitmap32* halfWay = FrameAt(run, lasts / 2);
+        ASSERT_NE(halfWay, nullptr);
+        std::string why;
+        EXPECT_TRUE(ShowsPart(*halfWay, {0, 0, 20, 10}, newPicture, -20, 0, &why)) << why;
+        EXPECT_TRUE(ShowsPart(*halfWay, {20, 0, 40, 10}, oldPicture, 0, 0, &why)) << why;
+        // The slide's own frames end before the time is up, the final frame right then.
         ASSERT_GE(run.Frames.size(), 2u);
-        EXPECT_EQ(run.Frames.back().Time, static_cast<std::uint32_t>(options.DurationMs));
+        EXPECT_LT(run.Frames[run.Frames.size() - 2].Time, lasts);
+        EXPECT_EQ(run.Frames.back().Time, lasts);
     }
 }
 
@@ -119,7 +126,7 @@ TEST(TransitionEngine, FrameHookDrawsOnEveryFrameButNeverIntoAccumulated)
     bool everyFrameMarked = true;
     bool markLeaked = false;
     int presented = 0;
-    options.OnPresent = [&](int index, const Bitmap32& frame) {
+    options.OnPresent = [&](int, const Bitmap32& frame) {
         ++presented;
         everyFrameMarked = everyFrameMarked && frame.Pixel(hookCalls % 24, 5) == kMark;
         // Only this frame's mark may be there: earlier ones were restored away.
