@@ -482,6 +482,136 @@ TEST_F(RegistryStoreTest, WritingCreatesTheFoldersAndKeepsTheFilePrivate)
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
+TEST_F(RegistryStoreTest, AStoreThatIsALinkStaysALinkAndItsTargetIsWritten)
+{
+    // A dotfiles folder elsewhere holds the real file; the store's path is a link to it,
+    // relative or absolute, possibly through a second link, or dangling before the first save.
+    const std::string dotfiles = Folder.File("dotfiles");
+    ASSERT_EQ(::mkdir(dotfiles.c_str(), 0700), 0);
+    const std::string target = dotfiles + "/user.reg";
+    struct Case {
+        const char* Label;
+        std::vector<std::pair<std::string, std::string>> Links;  // link, what it points at
+    };
+    const std::vector<Case> cases{
+        {"absolute", {{Path, target}}},
+        {"relative", {{Path, "dotfiles/user.reg"}}},
+        {"chain", {{Path, "second.reg"}, {Folder.File("second.reg"), target}}},
+    };
+    for (const bool dangling : {true, false}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.Label) + (dangling ? ", dangling" : ""));
+            ::unlink(target.c_str());
+            if (!dangling)
+                WriteText(target, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumivane\\My Saver]\n\"Old\"=\"kept\"\n");
+            for (const auto& [link, pointsAt] : test.Links)
+                ASSERT_EQ(::symlink(pointsAt.c_str(), link.c_str()), 0);
+
+            Store.WriteInteger(kKey, "Seconds", 5);
+
+            for (const auto& [link, pointsAt] : test.Links) {
+                struct stat info {};
+                ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+                EXPECT_TRUE(S_ISLNK(info.st_mode)) << link << " was replaced";
+                ::unlink(link.c_str());
+            }
+            EXPECT_EQ(RegistryStore(target).ReadInteger(kKey, "Seconds"), 5);
+            EXPECT_EQ(RegistryStore(target).ReadString(kKey, "Old"), dangling ? std::nullopt : std::optional("kept"s));
+            // The lock and the temporary file live beside the real file.
+            EXPECT_EQ(FolderEntries(dotfiles), (std::vector<std::string>{"user.reg", "user.reg.lock"}));
+        }
+    }
+
+    // A loop of links cannot be saved through, and nothing is created.
+    ASSERT_EQ(::symlink("loop.reg", Path.c_str()), 0);
+    ASSERT_EQ(::symlink("user.reg", Folder.File("loop.reg").c_str()), 0);
+    EXPECT_THROW(Store.WriteInteger(kKey, "Seconds", 6), RegistryError);
+    EXPECT_EQ(FolderEntries(Folder.Path()), (std::vector<std::string>{"dotfiles", "loop.reg", "user.reg"}));
+}
+
+TEST_F(RegistryStoreTest, AReadOnlyStoreIsNeverReplaced)
+{
+    Store.WriteInteger(kKey, "Seconds", 10);
+    ASSERT_EQ(::chmod(Path.c_str(), 0444), 0);
+    const std::string before = ReadText(Path);
+    try {
+        Store.WriteInteger(kKey, "Seconds", 20);
+        ADD_FAILURE() << "a read-only store was written";
+    } catch (const RegistryError& error) {
+        EXPECT_NE(std::string(error.what()).find(Path), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("read-only"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(Store.DeleteKey(kKey), RegistryError);
+    EXPECT_EQ(ReadText(Path), before);
+    struct stat info {};
+    ASSERT_EQ(::stat(Path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(FolderEntries(Folder.Path()), (std::vector<std::string>{"user.reg", "user.reg.lock"}));
+
+    // Writing what is stored already needs no write, and reading is not affected.
+    EXPECT_NO_THROW(Store.WriteInteger(kKey, "Seconds", 10));
+    EXPECT_EQ(Store.ReadInteger(kKey, "Seconds"), 10);
+}
+
+// ---- Sizes a hand-made file can reach -----------------------------------------------
+
+TEST_F(RegistryStoreTest, AKeyNestedThreeHundredThousandLevelsDeepIsKeptAsItIs)
+{
+    // 600 KB of "\a": destroying or writing such a chain by recursion overflows the stack.
+    constexpr int kLevels = 300000;
+    std::string deepPath;
+    for (int level = 0; level < kLevels; ++level)
+        deepPath += "\\a";
+    const std::string deepSection = "[HKEY_CURRENT_USER" + deepPath + "]\n\"Deep\"=dword:00000007\n";
+    WriteText(Path, "REGEDIT4\n\n" + deepSection);
+
+    EXPECT_EQ(Store.ReadInteger(deepPath, "Deep"), 7);
+    Store.WriteInteger(kKey, "Seconds", 1);
+    EXPECT_EQ(ReadText(Path), "REGEDIT4\n\n" + deepSection + "\n"
+        "[HKEY_CURRENT_USER\\Software\\Lumivane\\My Saver]\n\"Seconds\"=dword:00000001\n\n");
+    EXPECT_TRUE(Store.DeleteKey("a"));
+    EXPECT_FALSE(Store.KeyExists("a"));
+    EXPECT_EQ(Store.ReadInteger(kKey, "Seconds"), 1);
+}
+
+TEST_F(RegistryStoreTest, ManyKeysAndValuesAreFoundByNameAndKeepTheirOrder)
+{
+    // Enough sub-keys and values that names are looked up through the index, not one by one.
+    constexpr int kCount = 20000;
+    std::string text = "REGEDIT4\n\n";
+    for (int i = 0; i < kCount; ++i)
+        text += Numbered("[HKEY_CURRENT_USER\\Software\\Many\\Key", i) + "]\n\"V\"=dword:1\n";
+    text += "[HKEY_CURRENT_USER\\Software\\Values]\n";
+    for (int i = 0; i < kCount; ++i)
+        text += Numbered("\"Name", i) + "\"=" + Numbered("dword:", i % 10) + "\n";
+    WriteText(Path, text);
+
+    // Changes through other spellings hit the stored names, and a removal in the middle
+    // leaves every name behind it reachable.
+    Store.Apply(RegistryBatch()
+                    .WriteInteger("SOFTWARE\\MANY\\KEY12345", "v", 2)
+                    .WriteInteger("software\\values", "NAME19999", 42)
+                    .DeleteKey("Software\\Many\\key100")
+                    .DeleteValue("Software\\Values", "name101")
+                    .WriteInteger("Software\\Many\\Key" + std::to_string(kCount), "V", 3));
+
+    std::vector<std::string> keys = Store.SubKeyNames("Software\\Many");
+    ASSERT_EQ(keys.size(), std::size_t(kCount));
+    EXPECT_EQ(keys[99], "Key99");
+    EXPECT_EQ(keys[100], "Key101");
+    EXPECT_EQ(keys.back(), Numbered("Key", kCount));
+    std::optional<RegistryKeySnapshot> values = Store.OpenKey("Software\\Values");
+    ASSERT_TRUE(values);
+    ASSERT_EQ(values->Values().size(), std::size_t(kCount - 1));
+    EXPECT_EQ(values->Values()[101].Name, "Name102");
+    EXPECT_EQ(values->ReadInteger("Name19999"), 42);
+    EXPECT_EQ(values->ReadInteger("Name19998"), 8);
+    EXPECT_FALSE(values->ValueExists("Name101"));
+    EXPECT_EQ(Store.ReadInteger("Software\\Many\\Key12345", "V"), 2);
+    EXPECT_EQ(Store.ReadInteger("Software\\Many\\Key12346", "V"), 1);
+    EXPECT_FALSE(Store.KeyExists("Software\\Many\\Key100"));
+}
+
 // ---- Where the store lives ----------------------------------------------------------
 
 class EnvironmentGuard {
