@@ -73,12 +73,12 @@ TEST(TempFolder, LinkOrFileInPlaceOfTheFolderIsRefused)
     const std::string link = folder.File("link");
     ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
     ::setenv("LUMIVANE_TEMP_DIR", link.c_str(), 1);
-    EXPECT_THROW(GetTempFolder(), PackageError);
+    EXPECT_THROW(GetTempFolder(), TempFolderUnavailable);
 
     const std::string plainFile = folder.File("plain");
     testing::WriteBytes(plainFile, BytesOf("x"));
     ::setenv("LUMIVANE_TEMP_DIR", plainFile.c_str(), 1);
-    EXPECT_THROW(GetTempFolder(), PackageError);
+    EXPECT_THROW(GetTempFolder(), TempFolderUnavailable);
 }
 
 TEST(TempFolder, RuntimeFolderThenCacheFolder)
@@ -98,6 +98,20 @@ TEST(TempFolder, RuntimeFolderThenCacheFolder)
 
     ::setenv("XDG_CACHE_HOME", (folder.Path() + "/cache").c_str(), 1);
     EXPECT_EQ(GetTempFolder(), folder.Path() + "/cache/lumivane/tmp/");
+
+    // With no usable folder anywhere the failure is its own error, not a package failure:
+    // callers that write no file go on without one.
+    const std::string plainFile = folder.File("plain");
+    testing::WriteBytes(plainFile, BytesOf("x"));
+    ::setenv("XDG_CACHE_HOME", (plainFile + "/cache").c_str(), 1);
+    try {
+        GetTempFolder();
+        ADD_FAILURE() << "a folder inside a file was accepted";
+    } catch (const TempFolderUnavailable& error) {
+        EXPECT_NE(std::string(error.what()).find(plainFile), std::string::npos) << error.what();
+    } catch (const PackageError&) {
+        ADD_FAILURE() << "reported as a package failure";
+    }
 }
 
 // Someone plants a link under the name of a temporary file, pointing at a file of the
