@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <cstdio>
 #include <exception>
 
 #include "app/ModeFlags.h"
@@ -57,6 +58,10 @@ bool TSSWindow::ReadData(bool configOnly)
         }
     } catch (const std::exception& error) {
         Trace(std::string("Package not read: ") + error.what());
+        // The message below names no file. A value of the wrong type was typed by hand into
+        // the settings store, so the user is told where it is, to mend it.
+        if (const auto* mismatch = dynamic_cast<const SettingsTypeMismatch*>(&error))
+            std::fprintf(stderr, "%s\n", mismatch->Location().c_str());
         ShowCursorOnce(true);
         ShowErrorMessage(ApplicationTitle(), kPackageErrorText);
         TerminateRequested() = true;

@@ -62,9 +62,21 @@ std::span<const SettingDescriptor> SaverSettingsTable()
     return kSettings;
 }
 
-SettingsTypeMismatch::SettingsTypeMismatch(const std::string& valueName)
-    : PackageError("The stored setting \"" + valueName + "\" has the wrong type"), Name(valueName)
+SettingsTypeMismatch::SettingsTypeMismatch(std::string filePath, std::string keyPath, RegistryValue stored)
+    : PackageError("The stored setting \"" + stored.Name + "\" has the wrong type"),
+      filePath_(std::move(filePath)),
+      keyPath_(std::move(keyPath)),
+      stored_(std::move(stored))
 {
+}
+
+std::string SettingsTypeMismatch::Location() const
+{
+    const char* expected = stored_.Type == RegistryValueType::String ? "a number (dword:hex digits)"
+                                                                     : "a text in double quotes";
+    return "The stored setting \"" + stored_.Name + "\" has the wrong type; it should be " + expected
+        + ".\n  file:  " + filePath_ + "\n  key:   " + FormatSectionHeader(keyPath_) + "\n  value: "
+        + FormatValueLine(stored_);
 }
 
 std::string SaverSettingsKey(const std::string& saverName)
@@ -118,7 +130,7 @@ void LoadSettings(const RegistryStore& store, const std::string& saverName, TSav
         RegistryValueType expected =
             row.Type == SettingType::String ? RegistryValueType::String : RegistryValueType::Integer;
         if (*type != expected)
-            throw SettingsTypeMismatch(name);
+            throw SettingsTypeMismatch(store.FilePath(), SaverSettingsKey(saverName), *key->FindValue(name));
         std::visit(Overloaded{
                        [&](std::int32_t S::*member) { inOut.*member = *key->ReadInteger(name); },
                        [&](bool S::*member) { inOut.*member = *key->ReadInteger(name) != 0; },

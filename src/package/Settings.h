@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "package/PackageError.h"
+#include "package/RegistryText.h"
 #include "package/Trailer.h"
 
 namespace lumivane {
@@ -70,13 +71,19 @@ std::span<const SettingDescriptor> SaverSettingsTable();
 
 // A stored value of another type than the table's (a text where a number is expected, or
 // the reverse). It is a package reading failure: the run shows the package error message.
+// The message says nothing about where the value is; Location() does, for the user.
 class SettingsTypeMismatch : public PackageError {
 public:
-    explicit SettingsTypeMismatch(const std::string& valueName);
-    const std::string& ValueName() const { return Name; }
+    SettingsTypeMismatch(std::string filePath, std::string keyPath, RegistryValue stored);
+    const std::string& ValueName() const { return stored_.Name; }
+    // The file, the key's section header and the value's line as they stand in the file,
+    // and the type that was expected, so that a hand-made typo can be found and mended.
+    std::string Location() const;
 
 private:
-    std::string Name;
+    std::string filePath_;
+    std::string keyPath_;
+    RegistryValue stored_;
 };
 
 // "Software\Lumivane\" + saverName; a backslash in the name makes the key one level deeper.

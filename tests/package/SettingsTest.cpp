@@ -12,6 +12,8 @@
 namespace lumivane {
 namespace {
 
+using namespace std::string_literals;
+
 using lumivane::testing::ReadText;
 using lumivane::testing::ScratchFolder;
 
@@ -169,10 +171,21 @@ TEST_F(SettingsTest, AValueOfTheWrongTypeFailsTheReading)
             EXPECT_EQ(error.ValueName(), test.Name);
         }
     }
-    // The failure is a package reading failure, handled with the one package error message.
-    Store.WriteString(kKey, "Seconds", "ten");
+    // The failure is a package reading failure, handled with the one package error message;
+    // where the value stands is told apart, in the spelling of the file.
+    Store.WriteString("software\\lumivane\\my saver", "SECONDS", "t\xe9n");
     TSaverSettings settings = Defaults;
-    EXPECT_THROW(LoadSettings(Store, "My Saver", settings), PackageError);
+    try {
+        LoadSettings(Store, "My Saver", settings);
+        ADD_FAILURE() << "no failure";
+    } catch (const PackageError& error) {
+        const auto* mismatch = dynamic_cast<const SettingsTypeMismatch*>(&error);
+        ASSERT_NE(mismatch, nullptr);
+        const std::string location = mismatch->Location();
+        for (const std::string& part : {Path, "[HKEY_CURRENT_USER\\Software\\Lumivane\\My Saver]"s,
+                 "\"SECONDS\"=\"t\\xe9n\""s, "a number"s})
+            EXPECT_NE(location.find(part), std::string::npos) << part << " is not in:\n" << location;
+    }
 }
 
 TEST_F(SettingsTest, AStoreThatCannotBeReadGivesTheDefaults)
