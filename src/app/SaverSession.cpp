@@ -36,13 +36,7 @@ std::string SaverSession::TempFolder() const
 
 void SaverSession::SaveSettings()
 {
-    // The close step must end even when the store cannot be written; the user is told on
-    // standard error only, as the dialog is already gone.
-    try {
-        lumivane::SaveSettings(Store, Texts.SaverName, Settings);
-    } catch (const std::exception& error) {
-        Trace(std::string("Settings not saved: ") + error.what());
-    }
+    lumivane::SaveSettings(Store, Texts.SaverName, Settings);
 }
 
 }  // namespace lumivane

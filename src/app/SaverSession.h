@@ -40,6 +40,7 @@ struct SaverSession {
     bool LoadPreviewPicture(QImage& picture) const;
     // The package's temporary folder, or "" when there is none to be had.
     std::string TempFolder() const;
+    // Throws RegistryError when the store cannot be written; it then holds what it held.
     void SaveSettings();
 };
 

@@ -21,6 +21,7 @@
 #include "common/Trace.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
+#include "platform/MessageBox.h"
 #include "platform/WindowPlacement.h"
 #include "trans/TransitionFlags.h"
 
@@ -56,6 +57,8 @@ void ResetRunState()
 }
 
 namespace {
+// The process status of a settings run whose settings could not be saved.
+constexpr int kSettingsNotSavedStatus = 1;
 constexpr int kConfigBoxWidth = 577;
 constexpr int kConfigBoxHeight = 409;
 constexpr int kPreviewWidth = 152;
@@ -372,7 +375,19 @@ void TSSWindow::FormClose()
             Trace("Extradata exitlink stuff");
             HandOverExitAddress();
         } else {
-            m_session->SaveSettings();
+            // The dialog is gone by now: a store that cannot be written is told in a message
+            // of its own, the store keeps what it held, and the run ends with a failure
+            // status that scripts can see.
+            try {
+                m_session->SaveSettings();
+            } catch (const std::exception& error) {
+                Trace(std::string("Settings not saved: ") + error.what());
+                ShowErrorMessage(ApplicationTitle(), "The settings could not be saved in "
+                                                         + m_session->Store.FilePath() + ":\n" + error.what());
+                // Closing the last window quits with status 0 afterwards; the failure must stand.
+                QGuiApplication::setQuitOnLastWindowClosed(false);
+                QCoreApplication::exit(kSettingsNotSavedStatus);
+            }
         }
     }
     if (!Modes().SaverMode)

@@ -4,10 +4,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 #include "app/ModeFlags.h"
 #include "app/RunMode.h"
@@ -83,6 +86,12 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     QTemporaryDir m_folder;
     std::string m_registry;
 };
@@ -139,10 +148,39 @@ TEST_F(SaverWindowTest, UnreadablePackagesEndEveryReadingRun)
     }
     // A stored value of the wrong type fails the settings run too; the settings are read
     // before the saver's name becomes the title, so the caption is still the generic one.
+    // Beside the message, standard error tells where the value is.
     ResetRunState();
+    ::testing::internal::CaptureStderr();
     TSSWindow window(SelectRunMode(typed, {"/c"}), typed);
+    const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(TerminateRequested());
     EXPECT_EQ(ApplicationTitle(), "Screen Saver");
+    for (const std::string& part : {m_registry, std::string("[HKEY_CURRENT_USER\\Software\\Lumivane\\Window Test]"),
+             std::string("\"Seconds\"=\"ten\""), std::string("The screen saver can not run")})
+        EXPECT_NE(told.find(part), std::string::npos) << part << " is not in:\n" << told;
+}
+
+TEST_F(SaverWindowTest, ASettingsRunThatCannotSaveTellsTheUserAndFails)
+{
+    const std::string saver = WriteSaver(Demo());
+    RegistryStore(m_registry).WriteInteger("Software\\Lumivane\\Window Test", "Seconds", 99);
+    const std::string before = ReadFile(m_registry);
+    ASSERT_EQ(::chmod(m_registry.c_str(), 0444), 0);
+
+    TSSWindow window(SelectRunMode(saver, {"/c"}), saver);
+    ASSERT_FALSE(TerminateRequested());
+    window.show();
+    ::testing::internal::CaptureStderr();
+    QTimer::singleShot(0, &window, [&window] { PressKey(window, Qt::Key_Escape); });
+    const int status = QApplication::exec();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_NE(told.find("Window Test: The settings could not be saved in " + m_registry), std::string::npos) << told;
+    EXPECT_NE(told.find("read-only"), std::string::npos) << told;
+    EXPECT_EQ(ReadFile(m_registry), before);
 }
 
 TEST_F(SaverWindowTest, TheSmallestPackageRunsFullScreenAndEscStillEndsIt)
