@@ -38,16 +38,15 @@ FileError::FileError(const std::string& what, const std::string& path, int syste
 {
 }
 
-FileStatus ExamineEntry(const std::string& path)
+FileKind KindOfEntry(const std::string& path)
 {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return {};
+            return FileKind::Missing;
         throw FileError("Cannot examine", path, errno);
     }
-    return FileStatus{KindOf(info.st_mode), static_cast<unsigned>(info.st_mode & 07777),
-        static_cast<unsigned>(info.st_uid)};
+    return KindOf(info.st_mode);
 }
 
 bool CanWrite(const std::string& path)
@@ -95,7 +94,7 @@ std::string ResolveLinks(const std::string& path)
 {
     std::string current = path;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        if (ExamineEntry(current).Kind != FileKind::Link)
+        if (KindOfEntry(current) != FileKind::Link)
             return current;
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());

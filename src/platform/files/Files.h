@@ -30,15 +30,9 @@ private:
 
 enum class FileKind { Missing, Regular, Folder, Link, Other };
 
-struct FileStatus {
-    FileKind Kind = FileKind::Missing;
-    unsigned Permissions = 0;  // the twelve permission bits
-    unsigned Owner = 0;        // user id
-};
-
-// The entry at `path` itself: a link at the end of the path is reported as a link. A path
-// that does not exist (or runs through a non-folder) is Missing.
-FileStatus ExamineEntry(const std::string& path);
+// What the entry at `path` itself is: a link at the end of the path is reported as a link.
+// A path that does not exist (or runs through a non-folder) is Missing.
+FileKind KindOfEntry(const std::string& path);
 
 // Whether the effective user may write the file, as the system decides (the superuser may
 // write a file that has no write permission at all).
