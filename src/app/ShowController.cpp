@@ -17,11 +17,7 @@ ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTime
 {
 }
 
-ShowController::~ShowController()
-{
-    *m_alive = false;
-    Release();
-}
+ShowController::~ShowController() { Release(); }
 
 void ShowController::PrepareMainScreen() { m_screens.StartPrimaryScreen(&m_mainScreen); }
 
@@ -87,6 +83,8 @@ void ShowController::PaintMainWindow(QPainter& painter)
 
 void ShowController::Release()
 {
+    // The worker paints into the screens: it is stopped and joined before they go.
+    m_transitions.Close();
     m_forms.clear();
     for (int screen = 0; screen < MaxScreens; ++screen) {
         m_screens.ScreenForms[screen] = screen == 0 ? &m_mainScreen : nullptr;
@@ -100,8 +98,7 @@ void ShowController::StartTransitionFor(const TTransitionRequest& request)
 {
     const int effect = RandomEffect(request.EffectList);
     const std::int32_t duration = EffectSpeedDuration(request.Speed);
-    std::weak_ptr<bool> alive = m_alive;
-    const bool started = lumivane::StartTransition(
+    const bool started = m_transitions.StartTransition(
         [this](const Bitmap32& frame) {
             m_screens.PresentTransitionFrame(frame);
             // The worker waits for this hand-over, so the frame is on the glass before the
@@ -112,10 +109,7 @@ void ShowController::StartTransitionFor(const TTransitionRequest& request)
                 form->repaint();
         },
         *request.NewImage, effect, duration, [this](Bitmap32& frame) { m_screens.TransitionFrameHook(frame); },
-        *request.OldImage, [this, alive] {
-            if (alive.lock())
-                TransitionFinished();
-        });
+        *request.OldImage, [this] { TransitionFinished(); });
     if (!started)
         TransitionFinished();
 }

@@ -9,6 +9,7 @@
 #include "display/Composer.h"
 #include "display/Screens.h"
 #include "show/SlideShow.h"
+#include "trans/TransitionEngine.h"
 
 class QPainter;
 
@@ -89,8 +90,9 @@ private:
     std::unique_ptr<TComposer> m_composer;
     SlideShow m_show;
     std::vector<std::unique_ptr<TScreenForm>> m_forms;
-    // Guards the terminate notification of a worker that outlives the show.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Closed by Release before the screens go, so no frame or notification of a transition
+    // reaches the show after its close step.
+    TransitionWorker m_transitions;
 };
 
 }  // namespace lumivane

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QStringList>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,8 +8,6 @@
 #include "app/SaverWindow.h"
 #include "platform/Desktop.h"
 #include "platform/QtUiDispatcher.h"
-#include "trans/TransitionEngine.h"
-#include "trans/TransitionFlags.h"
 
 int main(int argc, char* argv[])
 {
@@ -37,12 +34,6 @@ int main(int argc, char* argv[])
             window.show();
             result = QApplication::exec();
         }
-        // A transition worker hands its frames to this thread; stop it and keep serving its
-        // hand-overs until it has ended, before the window it paints goes away.
-        TransitionAbort = true;
-        TransitionNoFinalFrame = true;
-        while (!WaitForTransitionEnd(std::chrono::milliseconds(10)))
-            QApplication::processEvents();
     }
     if (!DeferredExitUrl().empty())
         OpenAddress(DeferredExitUrl());

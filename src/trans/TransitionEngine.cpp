@@ -1,8 +1,6 @@
 #include "trans/TransitionEngine.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <utility>
 
 #include "common/Random.h"
 #include "common/UiDispatcher.h"
@@ -10,15 +8,7 @@
 
 namespace lumivane {
 
-std::atomic<TTransThread*> CurrentTransition{nullptr};
-
 namespace {
-
-// Workers started by StartTransition and not yet finished, so that process exit can wait
-// for them. Guarded by g_workersMutex.
-std::mutex g_workersMutex;
-std::condition_variable g_workersDone;
-int g_liveWorkers = 0;
 
 void BeginTransitionState(std::int32_t durationMs)
 {
@@ -28,28 +18,27 @@ void BeginTransitionState(std::int32_t durationMs)
     TransitionDuration = durationMs;
 }
 
-void ResetTransitionState()
-{
-    CurrentTransition = nullptr;
-    TransitionRunning = false;
-}
+void ResetTransitionState() { TransitionRunning = false; }
 
-void DeliverTerminate(const TransitionTerminate& onTerminate)
+// The worker whose frame hand-over runs on this thread right now, if any.
+thread_local const TransitionWorker* t_handingOver = nullptr;
+
+// The notification's own failure is the receiver's business; the worker is done.
+TransitionTerminate Swallowing(TransitionTerminate onTerminate)
 {
-    if (!onTerminate)
-        return;
-    try {
-        CurrentUiDispatcher().RunSync(onTerminate);
-    } catch (...) {
-        // The notification's own failure is the receiver's business; the worker is done.
-    }
+    return [onTerminate = std::move(onTerminate)] {
+        try {
+            onTerminate();
+        } catch (...) {
+        }
+    };
 }
 
 }  // namespace
 
 TTransThread::TTransThread(int effect, TransitionPresenter canvas, const Bitmap32& newImage,
-                           TransitionFrameHook onFrame, const Bitmap32& oldImage)
-    : m_effect(effect), m_canvas(std::move(canvas)), m_onFrame(std::move(onFrame))
+                           TransitionFrameHook onFrame, const Bitmap32& oldImage, TransitionWorker* owner)
+    : m_effect(effect), m_canvas(std::move(canvas)), m_onFrame(std::move(onFrame)), m_owner(owner)
 {
     m_context.Prepare(newImage, oldImage);
     // The hook may draw anywhere in the frame, so with a hook every frame begins with a
@@ -60,7 +49,7 @@ TTransThread::TTransThread(int effect, TransitionPresenter canvas, const Bitmap3
 
 void TTransThread::PresentOnUiThread(Bitmap32& frame)
 {
-    CurrentUiDispatcher().RunSync([&] {
+    const auto present = [&] {
         // A failing hook or painter loses this one frame, not the transition.
         try {
             if (m_onFrame)
@@ -69,7 +58,11 @@ void TTransThread::PresentOnUiThread(Bitmap32& frame)
                 m_canvas(frame);
         } catch (...) {
         }
-    });
+    };
+    if (m_owner)
+        m_owner->HandOver(present);
+    else
+        CurrentUiDispatcher().RunSync(present);
 }
 
 void TTransThread::DoCut()
@@ -104,50 +97,75 @@ void TTransThread::Execute(const std::function<void(const TTransThread&)>& befor
         }
     }
     m_context.Release();
-    TTransThread* self = this;
-    CurrentTransition.compare_exchange_strong(self, nullptr);
     TransitionRunning = false;
 }
 
-void TTransThread::Start(std::unique_ptr<TTransThread> thread, TransitionTerminate onTerminate)
+TransitionWorker::~TransitionWorker()
 {
-    {
-        std::lock_guard lock(g_workersMutex);
-        ++g_liveWorkers;
-    }
-    try {
-        std::thread([worker = std::move(thread), onTerminate = std::move(onTerminate)]() mutable {
-            worker->Execute();
-            worker.reset();
-            // After the flags are clear, so the receiver (the slide show's restart) sees
-            // the engine idle.
-            DeliverTerminate(onTerminate);
-            std::lock_guard lock(g_workersMutex);
-            --g_liveWorkers;
-            g_workersDone.notify_all();
-        }).detach();
-    } catch (...) {
-        std::lock_guard lock(g_workersMutex);
-        --g_liveWorkers;
-        throw;
-    }
+    Close();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
-bool StartTransition(TransitionPresenter canvas, const Bitmap32& newImage, int effect, std::int32_t durationMs,
-                     TransitionFrameHook onFrame, const Bitmap32& oldImage, TransitionTerminate onTerminate)
+bool TransitionWorker::StartTransition(TransitionPresenter canvas, const Bitmap32& newImage, int effect,
+                                       std::int32_t durationMs, TransitionFrameHook onFrame,
+                                       const Bitmap32& oldImage, TransitionTerminate onTerminate)
 {
+    if (m_gate.IsClosed() || m_running)
+        return false;
+    // The previous worker has ended its transition; at most the queueing of its terminate
+    // notification, which does not wait for this thread, is left.
+    if (m_thread.joinable())
+        m_thread.join();
     try {
         Randomize();
         BeginTransitionState(durationMs);
-        auto thread = std::make_unique<TTransThread>(effect, std::move(canvas), newImage, std::move(onFrame), oldImage);
-        // Published before the worker runs: the worker clears it when it ends.
-        CurrentTransition = thread.get();
-        TTransThread::Start(std::move(thread), std::move(onTerminate));
+        auto run = std::make_unique<TTransThread>(effect, std::move(canvas), newImage, std::move(onFrame), oldImage,
+                                                  this);
+        m_running = true;
+        m_thread = std::thread([this, run = std::move(run), onTerminate = std::move(onTerminate)]() mutable {
+            run->Execute();
+            run.reset();
+            m_running = false;
+            // Queued, not waited for, so the thread ends at once and the owner may join it
+            // from the notification itself; the gate drops it once the owner has closed.
+            if (onTerminate) {
+                try {
+                    CurrentUiDispatcher().PostUnlessClosed(Swallowing(std::move(onTerminate)), m_gate);
+                } catch (...) {
+                }
+            }
+        });
         return true;
     } catch (...) {
+        m_running = false;
         ResetTransitionState();
         return false;
     }
+}
+
+void TransitionWorker::Close()
+{
+    if (m_running) {
+        TransitionAbort = true;
+        TransitionNoFinalFrame = true;
+    }
+    m_gate.Close();
+    // Inside a frame hand-over the worker waits for this very call to return.
+    if (t_handingOver != this && m_thread.joinable())
+        m_thread.join();
+}
+
+void TransitionWorker::HandOver(const std::function<void()>& work)
+{
+    // A frame the closed gate drops is simply not shown: the stop flags end the effect.
+    CurrentUiDispatcher().RunSyncUnlessClosed(
+        [&] {
+            const TransitionWorker* outer = std::exchange(t_handingOver, this);
+            work();
+            t_handingOver = outer;
+        },
+        m_gate);
 }
 
 bool RunTransitionNow(TransitionPresenter canvas, const Bitmap32& newImage, int effect, std::int32_t durationMs,
@@ -162,26 +180,15 @@ bool RunTransitionNow(TransitionPresenter canvas, const Bitmap32& newImage, int 
             Randomize();
         BeginTransitionState(durationMs);
         thread = std::make_unique<TTransThread>(effect, std::move(canvas), newImage, std::move(onFrame), oldImage);
-        CurrentTransition = thread.get();
     } catch (...) {
         ResetTransitionState();
         return false;
     }
     thread->Execute(options.BeforeRelease);
     thread.reset();
-    DeliverTerminate(onTerminate);
+    if (onTerminate)
+        CurrentUiDispatcher().RunSync(Swallowing(std::move(onTerminate)));
     return true;
-}
-
-bool WaitForTransitionEnd(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(g_workersMutex);
-    const auto idle = [] { return g_liveWorkers == 0; };
-    if (timeout == std::chrono::milliseconds::max()) {
-        g_workersDone.wait(lock, idle);
-        return true;
-    }
-    return g_workersDone.wait_for(lock, timeout, idle);
 }
 
 int RandomEffect(const std::string& effectList)

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "common/Bitmap32.h"
+#include "common/UiDispatcher.h"
 #include "trans/SoftwareContext.h"
 #include "trans/TransitionFlags.h"
 
@@ -23,29 +24,20 @@ using TransitionFrameHook = std::function<void(Bitmap32& frame)>;
 // The terminate notification: runs on the user-interface thread once the worker is done.
 using TransitionTerminate = std::function<void()>;
 
-class TTransThread;
-
-// The running worker, or nullptr. Set by StartTransition before the worker starts and
-// cleared by the worker when it ends; the user-interface thread only compares it with
-// nullptr (the worker frees itself, so the pointer must never be dereferenced there).
-extern std::atomic<TTransThread*> CurrentTransition;
+class TransitionWorker;
 
 // One transition from an old picture to a new one. The constructor copies everything it
 // needs on the calling thread; Execute runs the effect, draws the final frame (unless
-// TransitionNoFinalFrame), frees the pictures and clears CurrentTransition and
-// TransitionRunning. Every frame goes to the user-interface thread through
-// CurrentUiDispatcher().RunSync: the hook first, then the presenter.
+// TransitionNoFinalFrame), frees the pictures and clears TransitionRunning. Every frame
+// goes to the user-interface thread through CurrentUiDispatcher(): the hook first, then
+// the presenter. With an owner, frames go through the owner's gate, so they are dropped
+// once the owner closes.
 class TTransThread {
 public:
     TTransThread(int effect, TransitionPresenter canvas, const Bitmap32& newImage, TransitionFrameHook onFrame,
-                 const Bitmap32& oldImage);
+                 const Bitmap32& oldImage, TransitionWorker* owner = nullptr);
     TTransThread(const TTransThread&) = delete;
     TTransThread& operator=(const TTransThread&) = delete;
-
-    // Starts a detached std::thread that runs Execute, then delivers `onTerminate` on the
-    // user-interface thread (RunSync, after TransitionRunning is cleared) and frees the
-    // object. Ownership passes to the thread.
-    static void Start(std::unique_ptr<TTransThread> thread, TransitionTerminate onTerminate);
 
     // The run body on the calling thread. Swallows every error: an effect that fails ends
     // at once and the final frame is skipped. `beforeRelease`, when set, sees the finished
@@ -64,21 +56,55 @@ private:
     int m_effect;
     TransitionPresenter m_canvas;
     TransitionFrameHook m_onFrame;
+    TransitionWorker* m_owner;
     SoftwareTransitionContext m_context;  // the five pictures and the primitives
 };
 
-// Starts a transition on a worker thread and returns at once (callers first check that
-// TransitionRunning is clear). Reseeds the random generator, clears TransitionAbort and
-// TransitionSkip, sets TransitionRunning and TransitionDuration := durationMs, copies both
-// pictures (the caller may free or reuse its own as soon as this returns) and stores the
-// worker in CurrentTransition. Returns true when the worker was started: then
-// `onTerminate` runs exactly once on the user-interface thread after it ended. On any
-// error CurrentTransition is nullptr, TransitionRunning is clear, `onTerminate` is never
-// run and false is returned; nothing else is reported.
-bool StartTransition(TransitionPresenter canvas, const Bitmap32& newImage, int effect, std::int32_t durationMs,
-                     TransitionFrameHook onFrame, const Bitmap32& oldImage, TransitionTerminate onTerminate = {});
+// The transition worker thread and its owner's hold on it. The saver window's show (or
+// the settings panel's effect preview) holds one, starts its transitions through it and
+// closes it when the window closes. Only one transition runs at a time: callers check
+// TransitionRunning first. Every member is called on the user-interface thread.
+class TransitionWorker {
+public:
+    TransitionWorker() = default;
+    // Closes the worker. Must not run inside one of the worker's own hand-overs.
+    ~TransitionWorker();
+    TransitionWorker(const TransitionWorker&) = delete;
+    TransitionWorker& operator=(const TransitionWorker&) = delete;
 
-// What RunTransitionNow may do beyond StartTransition.
+    // Starts a transition on the worker thread and returns at once. Reseeds the random
+    // generator, clears TransitionAbort and TransitionSkip, sets TransitionRunning and
+    // TransitionDuration := durationMs and copies both pictures (the caller may free or
+    // reuse its own as soon as this returns). Returns true when the worker was started:
+    // then `onTerminate` runs once on the user-interface thread after the transition ended
+    // and TransitionRunning was cleared, unless the worker is closed first. Returns false,
+    // with TransitionRunning clear and `onTerminate` never run, on any error, while the
+    // previous transition still runs, and once the worker is closed; nothing is reported.
+    bool StartTransition(TransitionPresenter canvas, const Bitmap32& newImage, int effect, std::int32_t durationMs,
+                         TransitionFrameHook onFrame, const Bitmap32& oldImage, TransitionTerminate onTerminate = {});
+
+    // The close step. A running transition gets TransitionAbort and TransitionNoFinalFrame,
+    // so it stops at its next frame without the final frame, and its hand-overs to the
+    // user-interface thread are called off, queued ones included: a transition cut short
+    // this way never gets its terminate notification, nor does one whose notification was
+    // still queued. Then the thread is joined, unless Close runs inside one of the
+    // worker's frame hand-overs (the thread ends right after it; the destructor joins it).
+    // Later transitions do not start.
+    void Close();
+
+private:
+    friend class TTransThread;
+    // Runs a frame hand-over through the gate, marking the thread that runs it.
+    void HandOver(const std::function<void()>& work);
+
+    HandOverGate m_gate;
+    std::thread m_thread;
+    // From StartTransition until the transition has ended (just before its terminate
+    // notification is queued).
+    std::atomic<bool> m_running{false};
+};
+
+// What RunTransitionNow may do beyond TransitionWorker::StartTransition.
 struct TransitionRunOptions {
     // Seeds the random generator with this instead of reseeding it from the clock, so a
     // random effect (and the random families) repeat.
@@ -87,18 +113,13 @@ struct TransitionRunOptions {
     std::function<void(const TTransThread&)> BeforeRelease;
 };
 
-// The same transition as StartTransition, run to its end on the calling thread (tests,
-// the effect renderer, the benchmark). Frames and the terminate notification still go
-// through CurrentUiDispatcher(), which must therefore not wait for the calling thread.
+// The same transition as TransitionWorker::StartTransition, run to its end on the calling
+// thread (tests, the effect renderer, the benchmark). Frames and the terminate notification
+// still go through CurrentUiDispatcher().RunSync, which must therefore not wait for the
+// calling thread.
 bool RunTransitionNow(TransitionPresenter canvas, const Bitmap32& newImage, int effect, std::int32_t durationMs,
                       TransitionFrameHook onFrame, const Bitmap32& oldImage, TransitionTerminate onTerminate = {},
                       const TransitionRunOptions& options = {});
-
-// Waits until no worker started by StartTransition is alive any more (the terminate
-// notification delivered, the object freed), for at most `timeout`; true when none is.
-// For process exit and tests. Must not be called on the user-interface thread while the
-// installed dispatcher would need that thread to finish a worker's RunSync.
-bool WaitForTransitionEnd(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
 
 // 0 for an empty list, else the code (as an unsigned char) of one of its characters,
 // chosen uniformly at random.

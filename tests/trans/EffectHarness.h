@@ -170,7 +170,6 @@ struct EffectRun {
     Bitmap32 Accumulated;        // the engine's accumulated picture at the end
     bool Terminated = false;     // the terminate notification arrived
     bool RunningAfter = true;    // TransitionRunning once the run was over
-    bool CurrentAfter = true;    // CurrentTransition != nullptr once the run was over
 };
 
 // Installs a virtual clock starting at 0 for its lifetime; the inline dispatcher stays.
@@ -217,7 +216,6 @@ inline EffectRun RunEffect(int effect, const Bitmap32& oldImage, const Bitmap32&
     run.Started = RunTransitionNow(present, newImage, effect, options.DurationMs, options.OnFrame, oldImage,
                                    [&] { run.Terminated = true; }, runOptions);
     run.RunningAfter = TransitionRunning.load();
-    run.CurrentAfter = CurrentTransition.load() != nullptr;
     TransitionNoFinalFrame = savedNoFinal;
     TransitionAbort = false;
     TransitionSkip = false;

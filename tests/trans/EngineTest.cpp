@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
 #include "common/Random.h"
 #include "common/UiDispatcher.h"
+#include "platform/QtUiDispatcher.h"
 #include "trans/EffectSpeed.h"
 #include "trans/EffectHarness.h"
 #include "trans/TransitionEngine.h"
@@ -32,7 +34,6 @@ TEST(TransitionEngine, CutShowsTheNewPictureAtOnceAndEndsIdle)
     EXPECT_EQ(run.Accumulated, newPicture);
     EXPECT_TRUE(run.Terminated);
     EXPECT_FALSE(run.RunningAfter);
-    EXPECT_FALSE(run.CurrentAfter);
 }
 
 TEST(TransitionEngine, RandomEffectPicksFromTheList)
@@ -167,70 +168,102 @@ TEST(TransitionEngine, NoFinalFrameWhenTheSaverIsFinishing)
     EXPECT_FALSE(slide.RunningAfter);
 }
 
-// Runs the frames on a separate "user-interface" thread that waits for them, as the Qt
-// dispatcher does; the test thread plays the user-interface thread.
-class WaitingDispatcher final : public UiDispatcher {
+// ---- The owned worker thread ----------------------------------------------------------
+
+// The production dispatcher, counting the hand-overs workers ask for.
+class CountingDispatcher final : public UiDispatcher {
 public:
-    void RunSync(const std::function<void()>& work) override
+    void RunSync(const std::function<void()>& work) override { m_qt.RunSync(work); }
+    bool RunSyncUnlessClosed(const std::function<void()>& work, const HandOverGate& gate) override
     {
-        std::unique_lock lock(m_mutex);
-        m_pending = &work;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_pending == nullptr; });
+        ++Requested;
+        return m_qt.RunSyncUnlessClosed(work, gate);
     }
-    // Runs pending work on the calling thread until `done` holds after a piece of work.
-    void Pump(const std::function<bool()>& done)
+    void PostUnlessClosed(std::function<void()> work, const HandOverGate& gate) override
     {
-        for (;;) {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_pending != nullptr; });
-            (*m_pending)();
-            m_pending = nullptr;
-            m_changed.notify_all();
-            if (done())
-                return;
-        }
+        m_qt.PostUnlessClosed(std::move(work), gate);
     }
+    std::atomic<int> Requested{0};
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    const std::function<void()>* m_pending = nullptr;
+    QtUiDispatcher m_qt;
 };
 
-TEST(TransitionEngine, WorkerKeepsItsOwnCopiesOfTheCallersPictures)
+// The test thread plays the user-interface thread of a Qt application: the worker's frames
+// and notifications reach it as queued calls, served only while the test serves them.
+class TransitionWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "lumivane-tests-trans";
+        static char* argv[] = {name, nullptr};
+        // One application object for the whole program; these tests only need its queue.
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        InstallUiDispatcher(&m_dispatcher);
+    }
+    void TearDown() override
+    {
+        InstallUiDispatcher(nullptr);
+        TransitionAbort = false;
+        TransitionSkip = false;
+        TransitionNoFinalFrame = false;
+    }
+
+    // Serves queued calls (or, with `serve` false, none: the thread is busy elsewhere) until
+    // `done` holds. The bound only keeps a broken build from hanging; nothing here depends
+    // on how long anything takes.
+    static void ServeUntil(const std::function<bool()>& done, bool serve = true)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "never happened";
+            if (serve)
+                QCoreApplication::processEvents();
+            std::this_thread::yield();
+        }
+    }
+    // Serves whatever is queued now.
+    static void ServeQueued() { QCoreApplication::processEvents(); }
+
+    VirtualTime m_time;
+    CountingDispatcher m_dispatcher;
+};
+
+TEST_F(TransitionWorkerTest, KeepsItsOwnCopiesAndNotifiesOnceOnTheUserInterfaceThread)
 {
-    VirtualTime time;
-    WaitingDispatcher dispatcher;
-    InstallUiDispatcher(&dispatcher);
     std::vector<Bitmap32> frames;
-    bool terminated = false;
+    int terminated = 0;
+    bool runningAtTerminate = true;
     std::thread::id paintThread, terminateThread;
     {
-        auto oldPicture = std::make_unique<Bitmap32>(MakeOldPicture(30, 20));
-        auto newPicture = std::make_unique<Bitmap32>(MakeNewPicture(30, 20));
-        ASSERT_TRUE(StartTransition(
-            [&](const Bitmap32& frame) {
-                frames.push_back(frame);
-                paintThread = std::this_thread::get_id();
-            },
-            *newPicture, 9, 300, {}, *oldPicture,
-            [&] {
-                terminated = true;
-                terminateThread = std::this_thread::get_id();
-            }));
-        EXPECT_TRUE(TransitionRunning.load());
-        EXPECT_NE(CurrentTransition.load(), nullptr);
-        // The caller reuses and frees its pictures while the worker runs.
-        oldPicture->Clear(Rgb(9, 9, 9));
-        newPicture->Clear(Rgb(9, 9, 9));
+        TransitionWorker worker;
+        {
+            auto oldPicture = std::make_unique<Bitmap32>(MakeOldPicture(30, 20));
+            auto newPicture = std::make_unique<Bitmap32>(MakeNewPicture(30, 20));
+            ASSERT_TRUE(worker.StartTransition(
+                [&](const Bitmap32& frame) {
+                    frames.push_back(frame);
+                    paintThread = std::this_thread::get_id();
+                },
+                *newPicture, 9, 300, {}, *oldPicture,
+                [&] {
+                    ++terminated;
+                    runningAtTerminate = TransitionRunning.load();
+                    terminateThread = std::this_thread::get_id();
+                }));
+            EXPECT_TRUE(TransitionRunning.load());
+            // The caller reuses and frees its pictures while the worker runs.
+            oldPicture->Clear(Rgb(9, 9, 9));
+            newPicture->Clear(Rgb(9, 9, 9));
+        }
+        ServeUntil([&] { return terminated > 0; });
     }
-    dispatcher.Pump([&] { return terminated; });
-    EXPECT_TRUE(WaitForTransitionEnd());
-    InstallUiDispatcher(nullptr);
+    ServeQueued();
 
-    EXPECT_FALSE(TransitionRunning.load());
-    EXPECT_EQ(CurrentTransition.load(), nullptr);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(runningAtTerminate);
     EXPECT_EQ(paintThread, std::this_thread::get_id());
     EXPECT_EQ(terminateThread, std::this_thread::get_id());
     ASSERT_GE(frames.size(), 3u);
@@ -242,16 +275,13 @@ TEST(TransitionEngine, WorkerKeepsItsOwnCopiesOfTheCallersPictures)
                 ASSERT_NE(frame.Pixel(x, y), Rgb(9, 9, 9));
 }
 
-TEST(TransitionEngine, SaverFinishingStopsTheWorkerWithoutAFinalFrame)
+TEST_F(TransitionWorkerTest, SaverFinishingStopsTheWorkerWithoutAFinalFrame)
 {
-    VirtualTime time;
-    WaitingDispatcher dispatcher;
-    InstallUiDispatcher(&dispatcher);
+    TransitionWorker worker;
     int painted = 0;
     bool terminated = false;
-    bool runningAtTerminate = true;
     Bitmap32 last;
-    ASSERT_TRUE(StartTransition(
+    ASSERT_TRUE(worker.StartTransition(
         [&](const Bitmap32& frame) {
             last = frame;
             // The finish routine runs between two frames on the user-interface thread.
@@ -260,21 +290,61 @@ TEST(TransitionEngine, SaverFinishingStopsTheWorkerWithoutAFinalFrame)
                 TransitionNoFinalFrame = true;
             }
         },
-        MakeNewPicture(40, 30), 5, 1000, {}, MakeOldPicture(40, 30),
-        [&] {
-            terminated = true;
-            runningAtTerminate = TransitionRunning.load();
-        }));
-    dispatcher.Pump([&] { return terminated; });
-    EXPECT_TRUE(WaitForTransitionEnd());
-    InstallUiDispatcher(nullptr);
-    TransitionNoFinalFrame = false;
-    TransitionAbort = false;
+        MakeNewPicture(40, 30), 5, 1000, {}, MakeOldPicture(40, 30), [&] { terminated = true; }));
+    ServeUntil([&] { return terminated; });
 
     EXPECT_EQ(painted, 3);
     EXPECT_NE(last, MakeNewPicture(40, 30));
-    EXPECT_FALSE(runningAtTerminate);
-    EXPECT_EQ(CurrentTransition.load(), nullptr);
+    EXPECT_FALSE(TransitionRunning.load());
+}
+
+// The window closes while the worker waits for the user-interface thread to take a frame,
+// and that thread, busy closing, never serves it: the close step still joins the worker,
+// and neither the frame nor the terminate notification ever runs afterwards.
+TEST_F(TransitionWorkerTest, ClosingJoinsAWorkerWaitingForTheUserInterfaceThread)
+{
+    int painted = 0;
+    int terminated = 0;
+    {
+        TransitionWorker worker;
+        ASSERT_TRUE(worker.StartTransition([&](const Bitmap32&) { ++painted; }, MakeNewPicture(40, 30), 5, 1000, {},
+                                           MakeOldPicture(40, 30), [&] { ++terminated; }));
+        ServeUntil([&] { return m_dispatcher.Requested > 0; }, false);
+        worker.Close();
+        EXPECT_FALSE(TransitionRunning.load());
+        EXPECT_TRUE(TransitionNoFinalFrame.load());
+        // Closed, it starts nothing more.
+        EXPECT_FALSE(worker.StartTransition({}, MakeNewPicture(4, 3), 0, 100, {}, MakeOldPicture(4, 3),
+                                            [&] { ++terminated; }));
+        EXPECT_FALSE(TransitionRunning.load());
+    }
+    ServeQueued();
+    EXPECT_EQ(painted, 0);
+    EXPECT_EQ(terminated, 0);
+}
+
+// The effect preview starts the next transition from the previous one's notification, and
+// the saver finishes (closing the window) from it: neither waits for the other thread.
+TEST_F(TransitionWorkerTest, TheTerminateNotificationMayStartTheNextTransitionOrClose)
+{
+    TransitionWorker worker;
+    int firstEnded = 0;
+    int secondEnded = 0;
+    bool closed = false;
+    const auto close = [&] {
+        ++secondEnded;
+        worker.Close();
+        closed = true;
+    };
+    ASSERT_TRUE(worker.StartTransition({}, MakeNewPicture(20, 10), 23, 200, {}, MakeOldPicture(20, 10), [&] {
+        ++firstEnded;
+        EXPECT_TRUE(worker.StartTransition({}, MakeNewPicture(20, 10), 24, 200, {}, MakeOldPicture(20, 10), close));
+    }));
+    ServeUntil([&] { return closed; });
+    ServeQueued();
+    EXPECT_EQ(firstEnded, 1);
+    EXPECT_EQ(secondEnded, 1);
+    EXPECT_FALSE(TransitionRunning.load());
 }
 
 TEST(TransitionEngine, EmptyPicturesEndAtOnce)
