@@ -78,8 +78,9 @@ public:
     // reuse its own as soon as this returns). Returns true when the worker was started:
     // then `onTerminate` runs once on the user-interface thread after the transition ended
     // and TransitionRunning was cleared, unless the worker is closed first. Returns false,
-    // with TransitionRunning clear and `onTerminate` never run, on any error, while the
-    // previous transition still runs, and once the worker is closed; nothing is reported.
+    // and never runs `onTerminate`, while the previous transition still runs and once the
+    // worker is closed (the flags are left alone), and on any error while starting
+    // (TransitionRunning is then clear); nothing is reported.
     bool StartTransition(TransitionPresenter canvas, const Bitmap32& newImage, int effect, std::int32_t durationMs,
                          TransitionFrameHook onFrame, const Bitmap32& oldImage, TransitionTerminate onTerminate = {});
 
