@@ -40,7 +40,7 @@ std::string EffectName(const ::testing::TestParamInfo<int>& info)
 }
 
 // What an effect's own frames leave for the engine's final frame, on the pictures of
-// OwnFramesEndAsTheirPartSays. The engine draws the whole new picture after every effect,
+// OwnFramesEndAsTheirEndingSays. The engine draws the whole new picture after every effect,
 // so only the effect's own frames, taken with that final frame turned off, show whether
 // the effect itself got there.
 enum class Ending {
@@ -110,7 +110,7 @@ Ending EndingOf(int effect)
     return ::testing::AssertionSuccess();
 }
 
-TEST_P(EveryEffect, OwnFramesEndAsTheirPartSays)
+TEST_P(EveryEffect, OwnFramesEndAsTheirEndingSays)
 {
     // The catalogue's fixture and the effect preview's size, at the preview's duration.
     for (const Size size : {Size{kWidth, kHeight}, Size{119, 95}}) {
