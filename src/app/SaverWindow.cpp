@@ -21,6 +21,7 @@
 #include "common/Trace.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
+#include "platform/Monitors.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowPlacement.h"
 #include "trans/TransitionFlags.h"
@@ -136,8 +137,8 @@ void TSSWindow::FullScreenActivation()
     SetScreenSaverRunning(true);
     // The remembered cursor state starts hidden; this is the one hide it refers to.
     ShowCursorOnce(false);
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        PlaceFullScreen(*this, *primary);
+    if (const std::vector<Rect> monitors = MonitorList(); !monitors.empty())
+        PlaceFullScreen(*this, monitors.front());
     OnMainSaverActive();
 }
 

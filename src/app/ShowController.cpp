@@ -4,8 +4,10 @@
 
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
+#include "app/ScreenForm.h"
 #include "display/Backgrounds.h"
-#include "display/ScreenForm.h"
+#include "platform/ScreenWidget.h"
+#include "platform/WindowPlacement.h"
 #include "trans/EffectSpeed.h"
 #include "trans/TransitionEngine.h"
 
@@ -29,29 +31,32 @@ void ShowController::PrepareBackgrounds()
     m_session.ScreenCount = m_screens.ScreenCount;
     m_screens.KeepPreviousPictures = m_session.Trailer.KeepPreviousPictures != 0;
 
-    TItemTables tables;
+    ItemTables tables;
     tables.PackagePath = m_session.ProgramFile;
     tables.PackageStart = m_session.Package.PackageStart();
     tables.Items = &m_session.Items;
     tables.ExtraItemData = &m_session.ExtraItemData;
     tables.Masks = &m_session.Masks;
-    m_composer = std::make_unique<TComposer>(m_screens, m_session.Trailer, tables);
+    m_composer = std::make_unique<Composer>(m_screens, m_session.Trailer, tables);
     m_composer->Settings = [this] {
         const TSaverSettings& s = m_session.Settings;
-        return TCompositionSettings{s.Stretch, s.Effect, s.EffectSpeed, s.Mute};
+        return CompositionSettings{s.Stretch, s.Effect, s.EffectSpeed, s.Mute};
     };
-    m_composer->StartTransition = [this](const TTransitionRequest& request) { StartTransitionFor(request); };
+    m_composer->StartTransition = [this](const TransitionRequest& request) { StartTransitionFor(request); };
     // The first picture of a run is shown without a transition.
     m_composer->ShowDirectly = true;
     m_composer->BackgroundPicture = LoadBackgroundPicture(m_session.Package);
     const Bitmap32* picture = m_composer->BackgroundPicture ? &*m_composer->BackgroundPicture : nullptr;
-    lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens.FormSize(0), picture);
+    lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens[0].FormSize(), picture);
 }
 
 void ShowController::CreateSecondaryScreens()
 {
     for (int screen = 1; screen < m_screens.ScreenCount; ++screen) {
-        auto form = std::make_unique<TScreenForm>(m_screens, m_screens.Monitors[screen]);
+        auto form = std::make_unique<ScreenForm>(m_screens);
+        // Like the main window: the monitor's exact geometry, above everything, with or
+        // without a window manager.
+        PlaceFullScreen(*form, m_screens[screen].Monitor());
         form->show();
         m_screens.AddSecondaryScreen(screen, form.get());
         m_forms.push_back(std::move(form));
@@ -85,16 +90,11 @@ void ShowController::Release()
 {
     // The worker paints into the screens: it is stopped and joined before they go.
     m_transitions.Close();
+    m_screens.Release();
     m_forms.clear();
-    for (int screen = 0; screen < MaxScreens; ++screen) {
-        m_screens.ScreenForms[screen] = screen == 0 ? &m_mainScreen : nullptr;
-        m_screens.ScreenBuffers[screen] = Bitmap32{};
-        m_screens.Backgrounds[screen] = Bitmap32{};
-        m_screens.LastFrames[screen] = Bitmap32{};
-    }
 }
 
-void ShowController::StartTransitionFor(const TTransitionRequest& request)
+void ShowController::StartTransitionFor(const TransitionRequest& request)
 {
     const int effect = RandomEffect(request.EffectList);
     const std::int32_t duration = EffectSpeedDuration(request.Speed);
@@ -105,7 +105,7 @@ void ShowController::StartTransitionFor(const TTransitionRequest& request)
             // next one is composed.
             if (m_screens.CurrentDXScreen == 0)
                 m_mainWindow.repaint();
-            else if (auto* form = dynamic_cast<QWidget*>(m_screens.ScreenForms[m_screens.CurrentDXScreen]))
+            else if (auto* form = dynamic_cast<QWidget*>(m_screens[m_screens.CurrentDXScreen].Form()))
                 form->repaint();
         },
         *request.NewImage, effect, duration, [this](Bitmap32& frame) { m_screens.TransitionFrameHook(frame); },
@@ -159,19 +159,14 @@ std::int32_t ShowController::CurrentItem() const { return m_composer ? m_compose
 void ShowController::RestorePaintHandlers()
 {
     m_screens.RestoreNormalPaintHandlers();
-    for (int screen = 0; screen < m_screens.ScreenCount; ++screen)
-        m_screens.InvalidateScreen(screen);
+    m_screens.InvalidateAll();
 }
 
 void ShowController::StopGif() {}
 
 void ShowController::AnimateGif() {}
 
-void ShowController::RepaintScreens()
-{
-    for (int screen = 0; screen < m_screens.ScreenCount; ++screen)
-        m_screens.InvalidateScreen(screen);
-}
+void ShowController::RepaintScreens() { m_screens.InvalidateAll(); }
 
 bool ShowController::PresentationPlaying() const { return Modes().PresentationPlaying; }
 

@@ -16,10 +16,10 @@ class QPainter;
 namespace lumivane {
 
 struct SaverSession;
-class TScreenForm;
+class ScreenForm;
 
 // The saver window as screen 0 sees it.
-class MainScreenWindow final : public TScreenWindow {
+class MainScreenWindow final : public ScreenWindow {
 public:
     explicit MainScreenWindow(QWidget& window) : m_window(window) {}
     Size ClientSize() const override { return {m_window.width(), m_window.height()}; }
@@ -52,7 +52,7 @@ public:
     void Release();
 
     SlideShow& Show() { return m_show; }
-    TScreens& Screens() { return m_screens; }
+    Screens& ShowScreens() { return m_screens; }
 
     // SlideShowHost
     void SetTimer(bool enabled, std::int32_t intervalMs) override;
@@ -78,7 +78,7 @@ public:
     void DisplayExitBanner() override {}
 
 private:
-    void StartTransitionFor(const TTransitionRequest& request);
+    void StartTransitionFor(const TransitionRequest& request);
     void TransitionFinished();
 
     QWidget& m_mainWindow;
@@ -86,10 +86,10 @@ private:
     QTimer& m_slideTimer;
     FinishRequest m_finish;
     MainScreenWindow m_mainScreen;
-    TScreens m_screens;
-    std::unique_ptr<TComposer> m_composer;
+    Screens m_screens;
+    std::unique_ptr<Composer> m_composer;
     SlideShow m_show;
-    std::vector<std::unique_ptr<TScreenForm>> m_forms;
+    std::vector<std::unique_ptr<ScreenForm>> m_forms;
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
     TransitionWorker m_transitions;

@@ -172,8 +172,6 @@ inline __m128i LoadTwoPairs(const Color32* low, const Color32* high)
 
 inline __m256i Halves(__m128i low, __m128i high) { return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1); }
 
-inline __m256i RoundShift8(__m256i x) { return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(128)), 8); }
-
 }  // namespace
 
 int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint64_t* patterns,

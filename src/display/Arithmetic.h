@@ -8,7 +8,4 @@ namespace lumivane {
 // rounding every size and colour step of the display uses). A divisor of 0 gives 0.
 std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c);
 
-// a / b rounded the same way; b = 0 gives 0.
-inline std::int64_t DivRound(std::int64_t a, std::int64_t b) { return MulDivRound(a, 1, b); }
-
 }  // namespace lumivane

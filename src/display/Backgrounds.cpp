@@ -3,7 +3,7 @@
 #include "common/Draw.h"
 #include "common/Random.h"
 #include "display/Gradient.h"
-#include "display/Monitors.h"
+#include "platform/Monitors.h"
 #include "display/Placement.h"
 #include "display/Screens.h"
 #include "display/SystemColors.h"
@@ -28,12 +28,12 @@ void DrawRandomChoices(TPackageTrailer& trailer)
         trailer.GradientStyle = 1 + Random(GradientStyleCount);
 }
 
-void DrawPictureOnEveryBackground(TScreens& screens, const TPackageTrailer& trailer, const Bitmap32* picture)
+void DrawPictureOnEveryBackground(Screens& screens, const TPackageTrailer& trailer, const Bitmap32* picture)
 {
     if (!picture)
         return;
     for (int i = 0; i < screens.ScreenCount; ++i) {
-        Bitmap32& background = screens.Backgrounds[i];
+        Bitmap32& background = screens[i].Background();
         DrawBackgroundPicture(background, background.Width(), background.Height(), trailer.BackgroundImageMode,
                               *picture);
     }
@@ -80,24 +80,25 @@ void FillBackground(Bitmap32& background, int screen, const TPackageTrailer& tra
                  background.BoundsRect(), ResolveColor(trailer.BackgroundColor2));
 }
 
-void PrepareBackgrounds(TScreens& screens, const TPackageTrailer& trailer, Size mainClientSize,
+void PrepareBackgrounds(Screens& screens, const TPackageTrailer& trailer, Size mainClientSize,
                         const Bitmap32* backgroundPicture)
 {
     for (int i = 0; i < screens.ScreenCount; ++i) {
-        const Size size = i == 0 ? mainClientSize : screens.MonitorSize(i);
-        screens.Backgrounds[i].SetSize(size.Width, size.Height);
-        FillBackground(screens.Backgrounds[i], i, trailer);
+        const Size size = i == 0 ? mainClientSize : screens[i].MonitorSize();
+        Bitmap32& background = screens[i].Background();
+        background.SetSize(size.Width, size.Height);
+        FillBackground(background, i, trailer);
     }
     DrawPictureOnEveryBackground(screens, trailer, backgroundPicture);
 }
 
-void RebuildBackgrounds(TScreens& screens, TPackageTrailer& trailer, const Bitmap32* backgroundPicture)
+void RebuildBackgrounds(Screens& screens, TPackageTrailer& trailer, const Bitmap32* backgroundPicture)
 {
     DrawRandomChoices(trailer);
     // A rebuild is a gradient even over a desktop background (callers skip the rebuild
     // then, the desktop copy is never redone).
     for (int i = 0; i < screens.ScreenCount; ++i) {
-        Bitmap32& background = screens.Backgrounds[i];
+        Bitmap32& background = screens[i].Background();
         GradientFill(background, FillStyleOfGradientStyle(trailer.GradientStyle),
                      ResolveColor(trailer.BackgroundColor), background.BoundsRect(),
                      ResolveColor(trailer.BackgroundColor2));

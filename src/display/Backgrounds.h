@@ -10,7 +10,7 @@
 namespace lumivane {
 
 class PackageReader;
-class TScreens;
+class Screens;
 
 // The screen backgrounds: a colour or two-colour gradient, or a desktop copy, optionally
 // with the package's background picture over it. The trailer's background fields are the
@@ -39,15 +39,15 @@ std::uint32_t PrepareBackgroundColors(TPackageTrailer& trailer);
 // the package fails as a whole then).
 std::optional<Bitmap32> LoadBackgroundPicture(const PackageReader& package);
 
-// The second stage: Backgrounds[0] takes mainClientSize and every further screen its
+// The second stage: screen 0's background takes mainClientSize and every further screen its
 // monitor's size; each is filled (desktop copy or gradient) and gets the picture.
-void PrepareBackgrounds(TScreens& screens, const TPackageTrailer& trailer, Size mainClientSize,
+void PrepareBackgrounds(Screens& screens, const TPackageTrailer& trailer, Size mainClientSize,
                         const Bitmap32* backgroundPicture);
 
 // Before an item, when the package asks for a new background per item: new random colours
 // and style where the package wants them (the window colour stays), then every screen's
 // gradient and picture again. Sizes are kept.
-void RebuildBackgrounds(TScreens& screens, TPackageTrailer& trailer, const Bitmap32* backgroundPicture);
+void RebuildBackgrounds(Screens& screens, TPackageTrailer& trailer, const Bitmap32* backgroundPicture);
 
 // Fills one background from the trailer: the desktop copy of its monitor or the gradient.
 void FillBackground(Bitmap32& background, int screen, const TPackageTrailer& trailer);

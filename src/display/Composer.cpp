@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 #include "common/Clock.h"
 #include "common/Draw.h"
 #include "common/Trace.h"
 #include "display/Backgrounds.h"
-#include "display/Monitors.h"
+#include "platform/Monitors.h"
 #include "display/PictureEffects.h"
 #include "display/Placement.h"
-#include "display/Screens.h"
 #include "display/SystemColors.h"
 #include "package/Extract.h"
 #include "package/TempFolder.h"
@@ -28,21 +28,26 @@ std::string Upper(std::string text)
     return text;
 }
 
-TStaticOverlayHooks& NoOverlays()
+StaticOverlayHooks& NoOverlays()
 {
-    static TStaticOverlayHooks hooks;
+    static StaticOverlayHooks hooks;
     return hooks;
 }
-TSlideAnimationHooks& NoAnimation()
+SlideAnimationHooks& NoAnimation()
 {
-    static TSlideAnimationHooks hooks;
+    static SlideAnimationHooks hooks;
     return hooks;
 }
-TMediaHooks& NoMedia()
+MediaHooks& NoMedia()
 {
-    static TMediaHooks hooks;
+    static MediaHooks hooks;
     return hooks;
 }
+
+constexpr std::int32_t MinEffectSpeed = 1;
+constexpr std::int32_t MaxEffectSpeed = 10;
+constexpr std::int32_t DefaultEffectSpeed = 4;
+bool IsEffectSpeed(std::int32_t speed) { return speed >= MinEffectSpeed && speed <= MaxEffectSpeed; }
 
 // A failing step of the item part; LoadImage catches it and skips the item.
 struct ItemFailed {};
@@ -87,25 +92,6 @@ bool HasTransparentPixel(const Bitmap32& bitmap)
     return false;
 }
 
-// A copy of `source` at `size`, the source drawn at (0,0) and the rest transparent black.
-Bitmap32 SurfaceFrom(const Bitmap32& source, Size size)
-{
-    Bitmap32 surface(size.Width, size.Height);
-    if (source.GetSize() == size)
-        return source;
-    surface.Clear(0);
-    Draw(surface, {0, 0}, source, DrawMode::Opaque);
-    return surface;
-}
-
-void CopyOnto(Bitmap32& target, const Bitmap32& source)
-{
-    if (target.GetSize() == source.GetSize())
-        target = source;
-    else
-        Draw(target, {0, 0}, source, DrawMode::Opaque);
-}
-
 }  // namespace
 
 std::string CreateGraphicForExtension(const std::string& extension)
@@ -134,26 +120,49 @@ bool IsVideoType(const std::string& type)
     return t == ".ASF" || t == ".WMV" || t == ".AVI" || t == ".MPEG" || t == ".MPG";
 }
 
-struct TComposer::ItemData {
+std::int32_t TransitionSpeed(std::int32_t itemSpeed, std::int32_t generalSpeed)
+{
+    if (IsEffectSpeed(itemSpeed))
+        return itemSpeed;
+    return IsEffectSpeed(generalSpeed) ? generalSpeed : DefaultEffectSpeed;
+}
+
+struct Composer::ItemData {
     MemoryStream Stream;
     std::string WorkFile;
     bool FromStream = false;       // the bytes are in Stream, else in WorkFile
-    bool WorkFileWritten = false;  // deleted once the picture is shown
+    bool WorkFileWritten = false;  // deleted once the item is done with
+
+    ItemData() = default;
+    ItemData(const ItemData&) = delete;
+    ItemData& operator=(const ItemData&) = delete;
+    ItemData(ItemData&& other) noexcept
+        : Stream(std::move(other.Stream)), WorkFile(std::move(other.WorkFile)), FromStream(other.FromStream),
+          WorkFileWritten(std::exchange(other.WorkFileWritten, false))
+    {
+    }
+    // The work file goes when the item is done with, shown or failed alike; a video clip
+    // hands it to its player, which deletes it.
+    ~ItemData()
+    {
+        if (WorkFileWritten)
+            std::remove(WorkFile.c_str());
+    }
 };
 
-TComposer::TComposer(TScreens& screens, TPackageTrailer& trailer, TItemTables tables)
+Composer::Composer(Screens& screens, TPackageTrailer& trailer, ItemTables tables)
     : m_screens(screens), m_trailer(trailer), m_tables(std::move(tables))
 {
 }
 
-void TComposer::Lap(const char* label)
+void Composer::Lap(const char* label)
 {
     const std::uint32_t now = MsClock();
     Trace(std::string(label) + std::to_string(now - m_lapStart));
     m_lapStart = now;
 }
 
-void TComposer::LoadImage(std::int32_t index, bool desktopStart)
+void Composer::LoadImage(std::int32_t index, bool desktopStart)
 {
     m_lapStart = MsClock();
     try {
@@ -164,130 +173,67 @@ void TComposer::LoadImage(std::int32_t index, bool desktopStart)
         Trace("LoadImage: item skipped");
     }
     ShowDirectly = false;
-    m_screenCopy = Bitmap32{};
+    m_surfaceReady.fill(false);
     Lap("Time taken to end LoadImage: ");
 }
 
-void TComposer::ComposeAndShow(std::int32_t index, bool desktopStart)
+void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
 {
-    TStaticOverlayHooks& overlays = m_overlays ? *m_overlays : NoOverlays();
-    TSlideAnimationHooks& animation = m_animation ? *m_animation : NoAnimation();
-    TMediaHooks& media = m_media ? *m_media : NoMedia();
+    MediaHooks& media = m_media ? *m_media : NoMedia();
 
     if (m_trailer.NewBackgroundPerItem && !m_trailer.DesktopBackground)
         RebuildBackgrounds(m_screens, m_trailer, BackgroundPicture ? &*BackgroundPicture : nullptr);
     Lap("Time taken to rebuild backgrounds: ");
 
-    const TSaverItem* item = nullptr;
-    if (index >= 0 && m_tables.Items && index < static_cast<std::int32_t>(m_tables.Items->size()))
-        item = &(*m_tables.Items)[static_cast<std::size_t>(index)];
-    const std::string type = item ? Upper(item->Type) : std::string{};
-    bool isGif = type == ".GIF";
-    const bool isPng = type == ".PNG";
-    bool fromStream = item && !CreateGraphicForExtension(type).empty();
-
-    // The composition surface over screen 0's background, and a surface of its own for
-    // every further screen whose monitor differs from the primary in size.
-    const Size mainSize = m_screens.FormSize(0);
-    m_screenCopy = SurfaceFrom(m_screens.Backgrounds[0], mainSize);
-    std::array<std::optional<Bitmap32>, MaxScreens> surfaces;
-    for (int i = 1; i < m_screens.ScreenCount; ++i)
-        if (m_screens.HasOwnSurface(i))
-            surfaces[i] = SurfaceFrom(m_screens.Backgrounds[i], m_screens.FormSize(i));
-
-    if (desktopStart) {
-        CopyDesktopPicture(m_screenCopy, 0);
-        CopyOnto(m_screens.ScreenBuffers[0], m_screenCopy);
-        for (int i = 1; i < m_screens.ScreenCount; ++i) {
-            if (surfaces[i]) {
-                CopyDesktopPicture(*surfaces[i], i);
-                CopyOnto(m_screens.ScreenBuffers[i], *surfaces[i]);
-            }
-        }
-    }
+    m_target = 0;
+    if (desktopStart)
+        ShowDesktopOnEveryScreen();
     Lap("Time taken to prepare the screen copies: ");
     if (index < 0)
         return;
+    const TSaverItem* item = ItemAt(index);
     if (!item)
+        throw ItemFailed{};
+    const std::string type = Upper(item->Type);
+    const bool flash = IsFlashType(type);
+    const bool video = IsVideoType(type);
+    // A type that no picture format claims fails before its data is read.
+    if (!flash && !video && CreateGraphicForExtension(type).empty() && !DecoderKnowsExtension(type))
         throw ItemFailed{};
 
     media.ClearFlashPlaying();
-    animation.StopGif();
-    const std::int32_t mode = item->SizeMode != -1 ? item->SizeMode : Settings().Stretch;
-
-    ItemData data;
-    // The work file goes when the item is done with, shown or failed alike; only a video
-    // clip keeps it, its player deletes it.
-    struct WorkFileRemover {
-        ItemData& Data;
-        ~WorkFileRemover()
-        {
-            if (Data.WorkFileWritten)
-                std::remove(Data.WorkFile.c_str());
-        }
-    } remover{data};
-    ReadItemData(index, *item, fromStream, data);
+    (m_animation ? *m_animation : NoAnimation()).StopGif();
+    ItemData data = ReadItemData(index, *item);
     Lap("Time taken to read the item: ");
-
-    if (IsFlashType(type)) {
+    if (flash) {
         media.PlayFlashItem(index, data.Stream);
         return;
     }
-    if (IsVideoType(type)) {
+    if (video) {
         data.WorkFileWritten = false;
         media.PlayVideoItem(index, data.WorkFile);
         return;
     }
 
     if (!desktopStart) {
-        // The target screen and its background.
-        const int screen = m_screens.AdvanceScreen();
-        GifBg = m_screens.Backgrounds[screen];
-        if (screen > 0 && surfaces[screen])
-            m_screenCopy = *surfaces[screen];
+        m_target = m_screens.AdvanceScreen();
+        Bitmap32& surface = Surface(m_target);
+        GifBg = m_screens[m_target].Background();
         GifBg.SetAlpha(255);
 
-        bool keepAlpha = false;
-        DecodePictureItem(*item, isPng, isGif, keepAlpha, data);
+        const PictureKind kind = DecodePictureItem(*item, data);
         Lap("Time taken to decode the picture: ");
-
-        ApplyPictureEffects(MemImage, item->ItemFlags);
-        if (item->MaskIndex >= 0) {
-            MaskImage = Bitmap32{};
-            LoadMask(item->MaskIndex, MaskImage);
-        }
-        if (!MaskImage.IsEmpty()) {
-            Bitmap32 unmasked = std::move(MemImage);
-            MemImage.SetSize(unmasked.Width(), unmasked.Height());
-            MemImage.Clear(0);
-            BlendStretchDraw(unmasked, MemImage, unmasked.BoundsRect(), true, !isGif && !keepAlpha, &MaskImage);
-        } else if (!isGif && !keepAlpha) {
-            MemImage.SetAlpha(255);
-        }
+        ApplyEffectsAndMask(*item, kind);
         Lap("Time taken to apply effects and mask: ");
-
-        const Rect placed =
-            PlacePicture(mode, m_screenCopy.Width(), m_screenCopy.Height(), MemImage.Width(), MemImage.Height());
-        PictureRect = placed;
-        BlendStretchDraw(MemImage, m_screenCopy, placed, false, false, nullptr);
-        Lap("Time taken to place the picture: ");
-
-        const bool whiteFrame = !isGif && (item->ItemFlags & ItemFlagWhiteFrame) != 0;
-        if (whiteFrame)
-            DrawWhiteFrame(m_screenCopy, placed);
-        TImageFrame frame = BuildImageFrame(MemImage, placed, whiteFrame, m_trailer.ZoomRotate != 0);
-        ImageFrame = std::move(frame.Image);
-        PictureRect = frame.PictureRect;
-        Lap("Time taken to build the image frame: ");
+        PlaceOnSurface(*item, kind, surface);
 
         CurrentPicture = index;
         CurrentItem = index;
-        overlays.DrawLogo(m_screenCopy);
-        overlays.DrawLabel(CurrentPicture, m_screenCopy);
-        overlays.DrawRssBox(m_screenCopy);
+        StaticOverlayHooks& overlays = m_overlays ? *m_overlays : NoOverlays();
+        overlays.DrawLogo(surface);
+        overlays.DrawLabel(CurrentPicture, surface);
+        overlays.DrawRssBox(surface);
         Lap("Time taken to draw overlays: ");
-        CopyOnto(m_screens.ScreenBuffers[screen], m_screenCopy);
-        m_screens.SetTargetsToCurrentScreen();
 
         // The desktop-start frame composes no picture, so its item's sound waits for the
         // item's own composition at the first tick.
@@ -296,15 +242,55 @@ void TComposer::ComposeAndShow(std::int32_t index, bool desktopStart)
     }
 
     if (ShowDirectly)
-        ShowComposition(surfaces);
+        ShowComposition();
     else
-        RequestTransition(item);
+        RequestTransition(*item);
     Lap("Time taken to show: ");
 }
 
-void TComposer::ReadItemData(std::int32_t index, const TSaverItem& item, bool& fromStream, ItemData& data) const
+const TSaverItem* Composer::ItemAt(std::int32_t index) const
 {
-    data.WorkFile = GetTempFolder() + "SSIMG" + item.Type;
+    if (index < 0 || !m_tables.Items || index >= static_cast<std::int32_t>(m_tables.Items->size()))
+        return nullptr;
+    return &(*m_tables.Items)[static_cast<std::size_t>(index)];
+}
+
+Bitmap32& Composer::Surface(int screen)
+{
+    // Every screen is composed over its own background at its own window's size, also a
+    // screen of exactly the primary's size: its background may be its own desktop or its
+    // own earlier pictures.
+    Bitmap32& surface = m_surfaces[static_cast<std::size_t>(screen)];
+    if (m_surfaceReady[static_cast<std::size_t>(screen)])
+        return surface;
+    const Size size = m_screens[screen].FormSize();
+    const Bitmap32& background = m_screens[screen].Background();
+    if (background.GetSize() == size) {
+        surface = background;
+    } else {
+        surface.SetSize(size.Width, size.Height);
+        surface.Clear(0);
+        Draw(surface, {0, 0}, background, DrawMode::Opaque);
+    }
+    m_surfaceReady[static_cast<std::size_t>(screen)] = true;
+    return surface;
+}
+
+void Composer::ShowDesktopOnEveryScreen()
+{
+    for (int i = 0; i < m_screens.ScreenCount; ++i) {
+        Bitmap32& surface = Surface(i);
+        CopyDesktopPicture(surface, i);
+        m_screens[i].Show(surface);
+    }
+}
+
+Composer::ItemData Composer::ReadItemData(std::int32_t index, const TSaverItem& item) const
+{
+    ItemData data;
+    // Only the items read through a file need the temporary folder: a picture decoded from
+    // memory shows without one.
+    const auto workFile = [&item] { return GetTempFolder() + "SSIMG" + item.Type; };
     const std::string outsideFile =
         m_tables.ExtraItemData && index < static_cast<std::int32_t>(m_tables.ExtraItemData->size())
             ? (*m_tables.ExtraItemData)[static_cast<std::size_t>(index)].FileName
@@ -312,58 +298,103 @@ void TComposer::ReadItemData(std::int32_t index, const TSaverItem& item, bool& f
     const bool compressed = item.CompressedSize > 0;
     const std::int64_t position = m_tables.PackageStart + item.Offset;
     if (!outsideFile.empty()) {
-        fromStream = false;
+        data.WorkFile = workFile();
         data.WorkFileWritten = true;
         if (!CopyToWorkFile(outsideFile, data.WorkFile))
             throw ItemFailed{};
-    } else if (fromStream || IsFlashType(item.Type)) {
+    } else if (!CreateGraphicForExtension(item.Type).empty() || IsFlashType(item.Type)) {
         data.FromStream = true;
         ExtractBlockToStream(data.Stream, m_tables.PackagePath, compressed, item.Size, item.CompressedSize, position);
     } else {
+        data.WorkFile = workFile();
         ExtractBlockToFile(m_tables.PackagePath, data.WorkFile, compressed, item.Size, item.CompressedSize, position);
         data.WorkFileWritten = true;
     }
+    return data;
 }
 
-void TComposer::DecodePictureItem(const TSaverItem& item, bool isPng, bool& isGif, bool& keepAlpha, ItemData& data)
+Composer::PictureKind Composer::DecodePictureItem(const TSaverItem& item, ItemData& data)
 {
-    TSlideAnimationHooks& animation = m_animation ? *m_animation : NoAnimation();
     MemImage = Bitmap32{};
     MaskImage = Bitmap32{};
-    const bool fromStream = data.FromStream;
     const std::string hint = CreateGraphicForExtension(item.Type);
+    if (hint == "GIF")
+        return DecodeGif(data, hint);
 
-    if (isGif) {
-        AnimatedPicture gif;
-        const bool decoded = fromStream ? DecodeAnimation(data.Stream.Bytes(), gif, hint)
-                                        : DecodeAnimation(data.WorkFile, gif);
-        if (!decoded || gif.Frames.empty() || gif.Frames[0].IsEmpty())
-            throw ItemFailed{};
-        MemImage = gif.Frames[0];
-        // Transparent GIF pixels take the background colour, still transparent, so that
-        // a stretched edge fades toward the background and not toward black.
-        if (gif.HasTransparency)
-            ReplaceTransparentPixels(MemImage, ResolveColor(m_trailer.BackgroundColor));
-        if (gif.Frames.size() <= 1) {
-            keepAlpha = gif.HasTransparency;
-            animation.StopGif();
-            isGif = false;
-        } else {
-            animation.LoadGif(std::move(gif));
-        }
-        return;
-    }
     Bitmap32 picture;
-    const bool decoded = fromStream ? DecodePicture(data.Stream.Bytes(), picture, hint)
-                                    : DecodePicture(data.WorkFile, picture);
+    const bool decoded = data.FromStream ? DecodePicture(data.Stream.Bytes(), picture, hint)
+                                         : DecodePicture(data.WorkFile, picture);
     if (!decoded || picture.IsEmpty())
         throw ItemFailed{};
     MemImage = std::move(picture);
-    if (isPng && HasTransparentPixel(MemImage))
-        keepAlpha = true;
+    PictureKind kind;
+    kind.KeepAlpha = hint == "PNG" && HasTransparentPixel(MemImage);
+    return kind;
 }
 
-bool TComposer::LoadMask(std::int32_t index, Bitmap32& bitmap) const
+Composer::PictureKind Composer::DecodeGif(ItemData& data, const std::string& hint)
+{
+    AnimatedPicture gif;
+    const bool decoded =
+        data.FromStream ? DecodeAnimation(data.Stream.Bytes(), gif, hint) : DecodeAnimation(data.WorkFile, gif);
+    if (!decoded || gif.Frames.empty() || gif.Frames[0].IsEmpty())
+        throw ItemFailed{};
+    MemImage = gif.Frames[0];
+    // Transparent pixels, and the pixels of any entry of the transparent entry's colour,
+    // take the background colour, still transparent, so that a stretched edge fades toward
+    // the background and not toward black.
+    if (gif.HasTransparency || gif.TransparentColor) {
+        const std::uint32_t background = ResolveColor(m_trailer.BackgroundColor);
+        if (gif.TransparentColor)
+            ReplaceTransparentColor(MemImage, *gif.TransparentColor, background);
+        ReplaceTransparentPixels(MemImage, background);
+    }
+    PictureKind kind;
+    if (gif.Frames.size() <= 1) {
+        kind.KeepAlpha = gif.HasTransparency || gif.TransparentColor.has_value();
+        (m_animation ? *m_animation : NoAnimation()).StopGif();
+    } else {
+        kind.Animated = true;
+        (m_animation ? *m_animation : NoAnimation()).LoadGif(std::move(gif));
+    }
+    return kind;
+}
+
+void Composer::ApplyEffectsAndMask(const TSaverItem& item, PictureKind kind)
+{
+    ApplyPictureEffects(MemImage, item.ItemFlags);
+    if (item.MaskIndex >= 0)
+        LoadMask(item.MaskIndex, MaskImage);
+    const SourceAlpha alpha = kind.Animated || kind.KeepAlpha ? SourceAlpha::Keep : SourceAlpha::MakeOpaque;
+    if (!MaskImage.IsEmpty()) {
+        Bitmap32 unmasked = std::move(MemImage);
+        MemImage.SetSize(unmasked.Width(), unmasked.Height());
+        MemImage.Clear(0);
+        BlendStretchDraw(unmasked, MemImage, unmasked.BoundsRect(), StretchResult::Replace, alpha, &MaskImage);
+    } else if (alpha == SourceAlpha::MakeOpaque) {
+        MemImage.SetAlpha(255);
+    }
+}
+
+void Composer::PlaceOnSurface(const TSaverItem& item, PictureKind kind, Bitmap32& surface)
+{
+    const std::int32_t mode = item.SizeMode != -1 ? item.SizeMode : Settings().Stretch;
+    const Rect placed = PlacePicture(mode, surface.Width(), surface.Height(), MemImage.Width(), MemImage.Height());
+    BlendStretchDraw(MemImage, surface, placed, StretchResult::Blend, SourceAlpha::Keep, nullptr);
+    Lap("Time taken to place the picture: ");
+
+    const FrameBorder border =
+        !kind.Animated && (item.ItemFlags & ItemFlagWhiteFrame) != 0 ? FrameBorder::White : FrameBorder::None;
+    if (border == FrameBorder::White)
+        DrawWhiteFrame(surface, placed);
+    PlacedImageFrame frame = BuildImageFrame(MemImage, placed, border,
+                                             m_trailer.ZoomRotate != 0 ? RotationRing::Transparent : RotationRing::None);
+    ImageFrame = std::move(frame.Image);
+    PictureRect = frame.PictureRect;
+    Lap("Time taken to build the image frame: ");
+}
+
+bool Composer::LoadMask(std::int32_t index, Bitmap32& bitmap) const
 {
     if (!m_tables.Masks || index < 0 || index >= static_cast<std::int32_t>(m_tables.Masks->size()))
         return false;
@@ -381,64 +412,62 @@ bool TComposer::LoadMask(std::int32_t index, Bitmap32& bitmap) const
     return true;
 }
 
-void TComposer::ShowComposition(std::array<std::optional<Bitmap32>, 5>& surfaces)
+void Composer::ShowComposition()
 {
-    TSlideAnimationHooks& animation = m_animation ? *m_animation : NoAnimation();
-    CopyOnto(m_screens.ScreenBuffers[0], m_screenCopy);
-    m_screens.InvalidateScreen(0);
-    for (int i = 1; i < m_screens.ScreenCount; ++i) {
-        const Bitmap32& shown = surfaces[i] ? *surfaces[i] : m_screenCopy;
-        CopyOnto(m_screens.ScreenBuffers[i], shown);
-        m_screens.LastFrames[i] = shown;
-        m_screens.LastFrames[i].SetAlpha(255);
-        m_screens.InvalidateScreen(i);
+    // Every screen shows its own surface: the target its new picture, the others their
+    // background (or, at the desktop start, their desktop).
+    for (int i = 0; i < m_screens.ScreenCount; ++i) {
+        const Bitmap32& surface = Surface(i);
+        m_screens[i].Show(surface);
+        m_screens[i].KeepLastFrame(surface, KeepPicture::LastFrameOnly);
     }
-    m_screens.LastFrames[0] = m_screenCopy;
-    m_screens.LastFrames[0].SetAlpha(255);
     m_haveComposition = false;
-    animation.AnimateGif();
+    (m_animation ? *m_animation : NoAnimation()).AnimateGif();
 }
 
-void TComposer::RequestTransition(const TSaverItem* item)
+void Composer::RequestTransition(const TSaverItem& item)
 {
-    const int screen = m_screens.CurrentScreen;
-    if (screen < 0 || !m_screens.TransitionSource)
+    Screen* target = m_screens.Target();
+    if (!target)
         return;
-    const TCompositionSettings settings = Settings();
-    TTransitionRequest request;
-    request.Screen = screen;
-    request.NewImage = &m_screenCopy;
-    request.OldImage = m_screens.TransitionSource;
-    request.EffectList = settings.Effect;
-    request.Speed = settings.EffectSpeed;
-    // The item's own effects come from the picture being shown.
-    const TSaverItem* picture = item;
-    if (m_tables.Items && CurrentPicture >= 0 && CurrentPicture < static_cast<std::int32_t>(m_tables.Items->size()))
-        picture = &(*m_tables.Items)[static_cast<std::size_t>(CurrentPicture)];
-    if (picture && picture->ItemEffectSpeed != -1) {
-        request.EffectList = picture->ItemEffects;
-        request.Speed = picture->ItemEffectSpeed;
-    }
-    if (StartTransition) {
-        m_screens.InstallTransitionPaintHandler(screen);
-        StartTransition(request);
-    }
-    // The engine has copied the pictures; the composition waits for the transition's end.
-    m_lastComposition = std::move(m_screenCopy);
+    const int screen = m_screens.CurrentScreen;
+    // The composed frame waits for the transition's end (or its failure) to become the
+    // screen's last frame; it is in place before the transition can report either.
+    m_lastComposition = std::move(Surface(screen));
+    m_surfaceReady[static_cast<std::size_t>(screen)] = false;
     m_haveComposition = true;
+    target->Show(m_lastComposition);
+
+    const CompositionSettings settings = Settings();
+    TransitionRequest request;
+    request.Screen = screen;
+    request.NewImage = &m_lastComposition;
+    request.OldImage = &target->LastFrame();
+    request.EffectList = settings.Effect;
+    request.Speed = TransitionSpeed(-1, settings.EffectSpeed);
+    // The item's own effects come from the picture being shown.
+    const TSaverItem* picture = ItemAt(CurrentPicture);
+    if (!picture)
+        picture = &item;
+    if (picture->ItemEffectSpeed != -1) {
+        request.EffectList = picture->ItemEffects;
+        request.Speed = TransitionSpeed(picture->ItemEffectSpeed, settings.EffectSpeed);
+    }
     if (!StartTransition) {
         // No transition engine: the new frame is cut in (the buffer already holds it).
         TransitionEnded();
-        m_screens.InvalidateScreen(screen);
+        return;
     }
+    m_screens.InstallTransitionPaintHandler(screen);
+    StartTransition(request);
 }
 
-void TComposer::TransitionEnded()
+void Composer::TransitionEnded()
 {
     if (!m_haveComposition)
         return;
     m_haveComposition = false;
-    m_screens.CompleteFrame(&m_lastComposition, false, m_screens.CurrentScreen, true);
+    m_screens.CompleteFrame(m_lastComposition, false, m_screens.CurrentScreen);
     m_lastComposition = Bitmap32{};
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/Bitmap32.h"
 #include "common/Geometry.h"
+#include "display/Screens.h"
 #include "package/MemoryStream.h"
 #include "package/Records.h"
 #include "package/Trailer.h"
@@ -16,18 +17,16 @@
 
 namespace lumivane {
 
-class TScreens;
-
 // The picture format a type names (".GIF", ".PNG", ".JPG", ".JPEG", ".BMP", compared
-// upper-cased) as a decoder hint, or empty when no picture object exists for it (such items
-// are decoded from their work file by its extension).
+// upper-cased) as a decoder hint, or empty when no picture object exists for it. Such items
+// are decoded from their work file when a decoder knows their extension, and fail otherwise.
 std::string CreateGraphicForExtension(const std::string& extension);
 bool IsFlashType(const std::string& type);  // ".SWF", ".FLA"
 bool IsVideoType(const std::string& type);  // ".ASF", ".WMV", ".AVI", ".MPEG", ".MPG"
 
 // The settings the composition reads, taken afresh for every item (the sequencer may empty
 // Effect during the run).
-struct TCompositionSettings {
+struct CompositionSettings {
     std::int32_t Stretch = 0;
     std::string Effect;
     std::int32_t EffectSpeed = 4;
@@ -36,7 +35,7 @@ struct TCompositionSettings {
 
 // The tables of the package the composition reads; the window owns them (content updates
 // append items while the show runs).
-struct TItemTables {
+struct ItemTables {
     std::string PackagePath;
     std::int64_t PackageStart = 0;
     const std::vector<TSaverItem>* Items = nullptr;
@@ -46,23 +45,23 @@ struct TItemTables {
 
 // A transition the window starts with StartTransition. The pictures live only for the call
 // (StartTransition copies them). The window draws the effect from EffectList, takes the
-// duration of Speed, hands TScreens::TransitionFrameHook and PresentTransitionFrame to the
+// duration of Speed, hands Screens::TransitionFrameHook and PresentTransitionFrame to the
 // engine, and sets RestartTimer as the termination notification (or calls it at once when
 // no worker started).
-struct TTransitionRequest {
+struct TransitionRequest {
     int Screen = 0;
     const Bitmap32* NewImage = nullptr;  // the composed frame
     const Bitmap32* OldImage = nullptr;  // the screen's last frame
     std::string EffectList;
     std::int32_t Speed = 4;
 };
-using TTransitionStarter = std::function<void(const TTransitionRequest&)>;
+using TransitionStarter = std::function<void(const TransitionRequest&)>;
 
 // FIXME: the logo, caption label and RSS box overlays fill these in; until then a
 // composed frame carries no static overlay.
-class TStaticOverlayHooks {
+class StaticOverlayHooks {
 public:
-    virtual ~TStaticOverlayHooks() = default;
+    virtual ~StaticOverlayHooks() = default;
     virtual void DrawLogo(Bitmap32& /*target*/) {}
     virtual void DrawLabel(int /*pictureIndex*/, Bitmap32& /*target*/) {}
     virtual void DrawRssBox(Bitmap32& /*target*/) {}
@@ -70,9 +69,9 @@ public:
 
 // FIXME: the slide animation (animated GIFs, slow zoom) fills these in; until then
 // animated GIFs show their first frame only and still pictures stand still.
-class TSlideAnimationHooks {
+class SlideAnimationHooks {
 public:
-    virtual ~TSlideAnimationHooks() = default;
+    virtual ~SlideAnimationHooks() = default;
     // Freezes the running animation (its frame stays the screen's last frame).
     virtual void StopGif() {}
     // An animated GIF of several frames becomes the current animation (frame 0 is shown).
@@ -83,9 +82,9 @@ public:
 
 // FIXME: Flash and video items, music and enter sounds fill these in; until then Flash
 // and video items are read and then skipped, and no enter sound plays.
-class TMediaHooks {
+class MediaHooks {
 public:
-    virtual ~TMediaHooks() = default;
+    virtual ~MediaHooks() = default;
     virtual void ClearFlashPlaying() {}
     // The movie's bytes (inflated) are in data; it plays on screen 0.
     virtual void PlayFlashItem(int /*index*/, MemoryStream& /*data*/) {}
@@ -94,20 +93,25 @@ public:
     virtual void LoadEnterSound(int /*soundIndex*/) {}
 };
 
-// Turns one item into a full-screen frame over the screen backgrounds and hands it on:
+// The speed a transition of an item runs at: the item's own when it is one of 1..10, else
+// the general one; a general speed outside 1..10 is the default speed. Authoring tools
+// store 0 and -1 for "the saver's own speed".
+std::int32_t TransitionSpeed(std::int32_t itemSpeed, std::int32_t generalSpeed);
+
+// Turns one item into a full-screen frame over its screen's background and hands it on:
 // to a transition normally, straight to every screen for the first frame and the desktop
 // start. Holds the per-item surfaces that live from one picture to the next.
-class TComposer {
+class Composer {
 public:
-    TComposer(TScreens& screens, TPackageTrailer& trailer, TItemTables tables);
+    Composer(Screens& screens, TPackageTrailer& trailer, ItemTables tables);
 
     // What the window supplies. Settings must be set; StartTransition may stay empty, and
     // a composed frame is then cut in at once.
-    std::function<TCompositionSettings()> Settings;
-    TTransitionStarter StartTransition;
-    void SetStaticOverlays(TStaticOverlayHooks* hooks) { m_overlays = hooks; }
-    void SetSlideAnimation(TSlideAnimationHooks* hooks) { m_animation = hooks; }
-    void SetMedia(TMediaHooks* hooks) { m_media = hooks; }
+    std::function<CompositionSettings()> Settings;
+    TransitionStarter StartTransition;
+    void SetStaticOverlays(StaticOverlayHooks* hooks) { m_overlays = hooks; }
+    void SetSlideAnimation(SlideAnimationHooks* hooks) { m_animation = hooks; }
+    void SetMedia(MediaHooks* hooks) { m_media = hooks; }
     // Kept for RebuildBackgrounds; none when the package has no background picture.
     std::optional<Bitmap32> BackgroundPicture;
 
@@ -132,27 +136,43 @@ public:
     // False, with bitmap unchanged, when the mask cannot be read.
     bool LoadMask(std::int32_t index, Bitmap32& bitmap) const;
 
-    // For the end of a transition, until the slide animation stores its final frame
-    // itself: the last composed frame becomes the target screen's last frame (and, with
-    // KeepPreviousPictures, its background).
+    // The end of a transition (also of one that could not start), until the slide
+    // animation stores its final frame itself: the composed frame becomes the target
+    // screen's last frame (and, with KeepPreviousPictures, its background).
     void TransitionEnded();
 
 private:
     struct ItemData;
+    // How the decoded picture treats its alpha from here on.
+    struct PictureKind {
+        bool Animated = false;   // a GIF of several frames: the slide animation plays it
+        bool KeepAlpha = false;  // a still picture with transparent pixels
+    };
+
     void ComposeAndShow(std::int32_t index, bool desktopStart);
-    void ReadItemData(std::int32_t index, const TSaverItem& item, bool& fromStream, ItemData& data) const;
-    void DecodePictureItem(const TSaverItem& item, bool isPng, bool& isGif, bool& keepAlpha, ItemData& data);
-    void ShowComposition(std::array<std::optional<Bitmap32>, 5>& surfaces);
-    void RequestTransition(const TSaverItem* item);
+    const TSaverItem* ItemAt(std::int32_t index) const;
+    Bitmap32& Surface(int screen);
+    void ShowDesktopOnEveryScreen();
+    ItemData ReadItemData(std::int32_t index, const TSaverItem& item) const;
+    PictureKind DecodePictureItem(const TSaverItem& item, ItemData& data);
+    PictureKind DecodeGif(ItemData& data, const std::string& hint);
+    void ApplyEffectsAndMask(const TSaverItem& item, PictureKind kind);
+    void PlaceOnSurface(const TSaverItem& item, PictureKind kind, Bitmap32& surface);
+    void ShowComposition();
+    void RequestTransition(const TSaverItem& item);
     void Lap(const char* label);
 
-    TScreens& m_screens;
+    Screens& m_screens;
     TPackageTrailer& m_trailer;
-    TItemTables m_tables;
-    TStaticOverlayHooks* m_overlays = nullptr;
-    TSlideAnimationHooks* m_animation = nullptr;
-    TMediaHooks* m_media = nullptr;
-    Bitmap32 m_screenCopy;
+    ItemTables m_tables;
+    StaticOverlayHooks* m_overlays = nullptr;
+    SlideAnimationHooks* m_animation = nullptr;
+    MediaHooks* m_media = nullptr;
+    // The composition surface of each screen, over that screen's own background; made on
+    // demand for one LoadImage.
+    std::array<Bitmap32, MaxScreens> m_surfaces;
+    std::array<bool, MaxScreens> m_surfaceReady{};
+    int m_target = 0;  // the screen of the picture being composed
     Bitmap32 m_lastComposition;  // the picture frame a running transition leads to
     bool m_haveComposition = false;
     std::uint32_t m_lapStart = 0;

@@ -90,10 +90,10 @@ void ApplyMask(Bitmap32& bitmap, const Bitmap32& mask)
     }
 }
 
-void BlendStretchDraw(Bitmap32& src, Bitmap32& dst, const Rect& rect, bool opaqueResult, bool makeSourceOpaque,
+void BlendStretchDraw(Bitmap32& src, Bitmap32& dst, const Rect& rect, StretchResult result, SourceAlpha alpha,
                       const Bitmap32* mask)
 {
-    if (makeSourceOpaque)
+    if (alpha == SourceAlpha::MakeOpaque)
         src.SetAlpha(255);
     try {
         Bitmap32 work(dst.Width(), dst.Height());
@@ -106,7 +106,7 @@ void BlendStretchDraw(Bitmap32& src, Bitmap32& dst, const Rect& rect, bool opaqu
             StretchDraw(stretchedMask, rect, *mask, mask->BoundsRect(), DrawMode::Opaque);
             ApplyMask(work, stretchedMask);
         }
-        Draw(dst, {0, 0}, work, opaqueResult ? DrawMode::Opaque : DrawMode::Blend);
+        Draw(dst, {0, 0}, work, result == StretchResult::Replace ? DrawMode::Opaque : DrawMode::Blend);
     } catch (const std::bad_alloc&) {
         StretchDraw(dst, rect, src, src.BoundsRect(), DrawMode::Blend);
     }
@@ -128,11 +128,13 @@ void DrawWhiteFrame(Bitmap32& target, const Rect& rect)
         DrawOutline(target, {rect.Left - i, rect.Top - i, rect.Right + i, rect.Bottom + i}, OpaqueWhite);
 }
 
-TImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, bool whiteFrame, bool zoomRotate)
+PlacedImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, FrameBorder frameBorder,
+                                 RotationRing rotationRing)
 {
-    TImageFrame frame;
+    PlacedImageFrame frame;
     frame.PictureRect = placed;
-    const int ring = zoomRotate ? 1 : 0;
+    const bool whiteFrame = frameBorder == FrameBorder::White;
+    const int ring = rotationRing == RotationRing::Transparent ? 1 : 0;
     const int border = whiteFrame ? WhiteFrameWidth : 0;
     const int width = placed.Width() + 2 * (ring + border);
     const int height = placed.Height() + 2 * (ring + border);

@@ -35,13 +35,22 @@ void ReplaceTransparentPixels(Bitmap32& bitmap, std::uint32_t backgroundBgr);
 // result above 250 becomes 255. Only the pixels both bitmaps have are touched.
 void ApplyMask(Bitmap32& bitmap, const Bitmap32& mask);
 
+// How the working bitmap of BlendStretchDraw reaches its target.
+enum class StretchResult {
+    Replace,  // dst's pixels become the working bitmap's: outside rect, transparent black
+    Blend,    // the working bitmap is blended over dst by its alpha
+};
+// What BlendStretchDraw does with the source's own alpha first.
+enum class SourceAlpha {
+    Keep,
+    MakeOpaque,  // src's alpha becomes 255 (src is changed)
+};
+
 // Draws src stretched (bilinear) into rect of dst through a dst-sized transparent working
 // bitmap: with a mask, the mask is stretched into the same rect and cuts the alpha
-// (ApplyMask). opaqueResult replaces dst's pixels with the working bitmap, so outside rect
-// dst becomes transparent black; otherwise the working bitmap is blended over dst.
-// makeSourceOpaque sets src's alpha to 255 first (src is changed). When the working
-// bitmap cannot be made, src is drawn straight into rect of dst.
-void BlendStretchDraw(Bitmap32& src, Bitmap32& dst, const Rect& rect, bool opaqueResult, bool makeSourceOpaque,
+// (ApplyMask). When the working bitmap cannot be made, src is drawn straight into rect of
+// dst.
+void BlendStretchDraw(Bitmap32& src, Bitmap32& dst, const Rect& rect, StretchResult result, SourceAlpha alpha,
                       const Bitmap32* mask);
 
 // The white frame round a placed picture on the composition: the 20 one-pixel outlines
@@ -54,10 +63,12 @@ void DrawOutline(Bitmap32& target, const Rect& rect, Color32 color);
 // The picture as placed, for the slide animation: `picture` stretched to `placed`'s size,
 // with the white frame when asked, and with zoomRotate a transparent one-pixel ring round
 // everything so turned edges stay smooth. pictureRect is `placed` grown by the frame.
-struct TImageFrame {
+enum class FrameBorder { None, White };
+enum class RotationRing { None, Transparent };
+struct PlacedImageFrame {
     Bitmap32 Image;
     Rect PictureRect;
 };
-TImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, bool whiteFrame, bool zoomRotate);
+PlacedImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, FrameBorder border, RotationRing ring);
 
 }  // namespace lumivane

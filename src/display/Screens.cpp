@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/Draw.h"
-#include "display/Monitors.h"
+#include "platform/Monitors.h"
 
 namespace lumivane {
 
@@ -14,106 +14,144 @@ int ScreenCountFor(int monitorCount, bool disableTwoMonitors)
     return std::clamp(monitorCount, 1, MaxScreens);
 }
 
-namespace {
+// ---- One screen -----------------------------------------------------------------------------
 
-// The software stand-in for preparing a device: the record is set up and sized, but no
-// device exists, so it is never Ready and its render targets stay uncreated.
-void PrepareDXRecord(TDXRecord& record, int width, int screenIndex, int height)
+void Screen::Attach(ScreenWindow* form, const Rect& monitor, int monitorIndex)
 {
-    record = TDXRecord{};
-    record.Width = width;
-    record.Height = height;
-    record.ScreenIndex = screenIndex;
-    record.Prepared = true;
+    m_form = form;
+    m_monitor = monitor;
+    m_monitorIndex = monitorIndex;
 }
 
-}  // namespace
+Size Screen::FormSize() const { return m_form ? m_form->ClientSize() : MonitorSize(); }
 
-TAnimatedOverlayHooks& TScreens::Overlays() const
+void Screen::ShowDesktop()
 {
-    static TAnimatedOverlayHooks noOverlays;
+    const Size size = FormSize();
+    m_buffer.SetSize(size.Width, size.Height);
+    CopyDesktopPicture(m_buffer, m_monitorIndex);
+    m_buffer.SetAlpha(255);
+}
+
+void Screen::Show(const Bitmap32& frame)
+{
+    if (m_buffer.GetSize() == frame.GetSize() || m_buffer.IsEmpty())
+        m_buffer = frame;
+    else
+        Draw(m_buffer, {0, 0}, frame, DrawMode::Opaque);
+    Invalidate();
+}
+
+void Screen::KeepLastFrame(const Bitmap32& frame, KeepPicture keep)
+{
+    m_lastFrame = frame;
+    m_lastFrame.SetAlpha(255);
+    if (keep == KeepPicture::AlsoAsBackground && !m_background.IsEmpty())
+        Draw(m_background, {0, 0}, m_lastFrame, DrawMode::Opaque);
+}
+
+void Screen::ClearLastFrame(Color32 color)
+{
+    const Size size = m_buffer.IsEmpty() ? FormSize() : m_buffer.GetSize();
+    m_lastFrame.SetSize(size.Width, size.Height);
+    m_lastFrame.Clear(color);
+}
+
+void Screen::PrepareDXRecord(int screenIndex)
+{
+    // The software stand-in for preparing a device: the record is set up and sized, but no
+    // device exists, so it is never Ready and its render targets stay uncreated.
+    const Size size = FormSize();
+    m_dxRecord = TDXRecord{};
+    m_dxRecord.Width = size.Width;
+    m_dxRecord.Height = size.Height;
+    m_dxRecord.ScreenIndex = screenIndex;
+    m_dxRecord.Prepared = true;
+}
+
+void Screen::Invalidate()
+{
+    if (m_form)
+        m_form->InvalidateScreen();
+}
+
+void Screen::Release()
+{
+    m_form = nullptr;
+    m_background = Bitmap32{};
+    m_buffer = Bitmap32{};
+    m_lastFrame = Bitmap32{};
+    m_handler = PaintHandler::Normal;
+}
+
+// ---- The screens of the show ----------------------------------------------------------------
+
+AnimatedOverlayHooks& Screens::Overlays() const
+{
+    static AnimatedOverlayHooks noOverlays;
     return m_overlays ? *m_overlays : noOverlays;
 }
 
-void TScreens::StartPrimaryScreen(TScreenWindow* mainWindow)
+void Screens::StartPrimaryScreen(ScreenWindow* mainWindow)
 {
-    ScreenForms[0] = mainWindow;
     const std::vector<Rect> monitors = MonitorList();
     MonitorCount = std::max(1, static_cast<int>(monitors.size()));
-    Monitors.fill(Rect{});
-    for (int i = 0; i < std::min<int>(MaxScreens, static_cast<int>(monitors.size())); ++i)
-        Monitors[i] = monitors[i];
-    if (monitors.empty() && mainWindow) {
-        const Size size = mainWindow->ClientSize();
-        Monitors[0] = Rect::FromSize(0, 0, size.Width, size.Height);
+    for (int i = 0; i < MaxScreens; ++i) {
+        Screen& screen = m_screens[static_cast<std::size_t>(i)];
+        screen.Release();
+        Rect monitor = i < static_cast<int>(monitors.size()) ? monitors[static_cast<std::size_t>(i)] : Rect{};
+        if (i == 0 && monitors.empty() && mainWindow) {
+            const Size size = mainWindow->ClientSize();
+            monitor = Rect::FromSize(0, 0, size.Width, size.Height);
+        }
+        screen.Attach(nullptr, monitor, i);
     }
-    const Size primary = MonitorSize(0);
-    ScreenBuffers[0].SetSize(primary.Width, primary.Height);
+    // The primary's buffer has its monitor's size from the start, before the window has
+    // been given that geometry; the first paint shows the desktop unchanged.
+    Screen& primary = m_screens[0];
+    primary.ShowDesktop();
+    primary.PrepareDXRecord(0);
+    primary.Attach(mainWindow, primary.Monitor(), 0);
     CurrentDXScreen = 0;
-    PrepareDXRecord(DXRecords[0], primary.Width, 0, primary.Height);
     SelectDXRecord(0);
-    // The first paint shows the desktop unchanged.
-    CopyDesktopPicture(ScreenBuffers[0], 0);
-    ScreenBuffers[0].SetAlpha(255);
-    for (Bitmap32& background : Backgrounds)
-        background = Bitmap32{};
-    LastFrames[0] = Bitmap32{};
-    m_paintHandlers.fill(TPaintHandler::Normal);
 }
 
-void TScreens::DecideScreenCount(bool disableTwoMonitors)
+void Screens::DecideScreenCount(bool disableTwoMonitors)
 {
     ScreenCount = ScreenCountFor(MonitorCount, disableTwoMonitors);
 }
 
-void TScreens::AddSecondaryScreen(int screen, TScreenWindow* form)
+void Screens::AddSecondaryScreen(int index, ScreenWindow* form)
 {
-    if (screen < 1 || screen >= MaxScreens)
+    if (index < 1 || index >= MaxScreens)
         return;
-    ScreenForms[screen] = form;
-    const Size size = FormSize(screen);
-    ScreenBuffers[screen].SetSize(size.Width, size.Height);
+    Screen& screen = (*this)[index];
+    screen.Attach(form, screen.Monitor(), index);
     // Until its first composition the screen shows its desktop, like screen 0.
-    CopyDesktopPicture(ScreenBuffers[screen], screen);
-    PrepareDXRecord(DXRecords[screen], size.Width, screen, size.Height);
+    screen.ShowDesktop();
+    screen.PrepareDXRecord(index);
     SelectDXRecord(0);
     CurrentDXScreen = 0;
 }
 
-void TScreens::PrepareLastFrames()
+void Screens::PrepareLastFrames()
 {
-    LastFrames[0].SetSize(ScreenBuffers[0].Width(), ScreenBuffers[0].Height());
-    LastFrames[0].Clear(0);
-    for (int i = 1; i < ScreenCount; ++i) {
-        const Size size = FormSize(i);
-        LastFrames[i].SetSize(size.Width, size.Height);
-        LastFrames[i].Clear(0xFF000000u);
-    }
+    m_screens[0].ClearLastFrame(0);
+    for (int i = 1; i < ScreenCount; ++i)
+        (*this)[i].ClearLastFrame(0xFF000000u);
 }
 
-Size TScreens::FormSize(int screen) const
-{
-    if (screen >= 0 && screen < MaxScreens && ScreenForms[screen])
-        return ScreenForms[screen]->ClientSize();
-    return MonitorSize(screen);
-}
-
-bool TScreens::HasOwnSurface(int screen) const
-{
-    return screen >= 1 && screen < ScreenCount && MonitorSize(screen) != MonitorSize(0);
-}
-
-int TScreens::ScreenIndexOfForm(const TScreenWindow* form) const
+int Screens::ScreenIndexOfForm(const ScreenWindow* form) const
 {
     if (!form)
         return -1;
     for (int i = 0; i < MaxScreens; ++i)
-        if (ScreenForms[i] == form)
+        if ((*this)[i].Form() == form)
             return i;
     return -1;
 }
 
-int TScreens::AdvanceScreen()
+int Screens::AdvanceScreen()
 {
     CurrentScreen = CurrentScreen + 1 >= ScreenCount ? 0 : CurrentScreen + 1;
     CurrentDXScreen = CurrentScreen;
@@ -121,104 +159,88 @@ int TScreens::AdvanceScreen()
     return CurrentScreen;
 }
 
-void TScreens::SelectDXRecord(int screen)
+void Screens::SelectDXRecord(int)
 {
     // Nothing to switch without a rendering kit: a record that is not Ready only becomes
     // current, and none is ever Ready here.
-    (void)screen;
 }
 
-void TScreens::SetTargetsToCurrentScreen()
+void Screens::CompleteFrame(Bitmap32& bitmap, bool useDevice, int screen)
 {
-    if (CurrentScreen < 0 || CurrentScreen >= MaxScreens)
+    if (!IsValid(screen))
         return;
-    TargetBuffer = &ScreenBuffers[CurrentScreen];
-    TargetForm = ScreenForms[CurrentScreen];
-    TransitionSource = &LastFrames[CurrentScreen];
-}
-
-void TScreens::CompleteFrame(Bitmap32* bitmap, bool useDevice, int screen, bool store)
-{
-    const bool deviceReady = CurrentDXScreen >= 0 && CurrentDXScreen < MaxScreens && DXRecords[CurrentDXScreen].Ready;
     // The hardware path stores its final frame by rendering it.
-    if (store && bitmap && deviceReady && useDevice)
-        return;
-    if (store && bitmap) {
-        Bitmap32* lastFrame = TransitionSource;
-        if (!lastFrame && CurrentScreen >= 0 && CurrentScreen < MaxScreens)
-            lastFrame = &LastFrames[CurrentScreen];
-        if (lastFrame) {
-            *lastFrame = *bitmap;
-            lastFrame->SetAlpha(255);
-            if (KeepPreviousPictures && screen >= 0 && screen < MaxScreens && !Backgrounds[screen].IsEmpty())
-                Draw(Backgrounds[screen], {0, 0}, *lastFrame, DrawMode::Opaque);
-        }
-    }
-    if (bitmap && screen >= 0 && screen < MaxScreens)
-        Overlays().DrawAnimatedOverlays(*bitmap, useDevice, screen);
+    const bool deviceReady = IsValid(CurrentDXScreen) && (*this)[CurrentDXScreen].DXRecord().Ready;
+    if (!(deviceReady && useDevice))
+        (*this)[screen].KeepLastFrame(bitmap, KeepPreviousPictures ? KeepPicture::AlsoAsBackground
+                                                                    : KeepPicture::LastFrameOnly);
+    Overlays().DrawAnimatedOverlays(bitmap, useDevice, screen);
 }
 
-void TScreens::TransitionFrameHook(Bitmap32& frame)
+void Screens::DrawAnimatedOverlays(Bitmap32& bitmap, bool useDevice, int screen)
+{
+    if (IsValid(screen))
+        Overlays().DrawAnimatedOverlays(bitmap, useDevice, screen);
+}
+
+void Screens::TransitionFrameHook(Bitmap32& frame)
 {
     Overlays().DrawAnimatedOverlays(frame, true, CurrentDXScreen);
     Overlays().RedrawOtherScreens(true, CurrentDXScreen);
 }
 
-void TScreens::PresentTransitionFrame(const Bitmap32& frame)
+void Screens::PresentTransitionFrame(const Bitmap32& frame)
 {
-    const int screen = CurrentDXScreen;
-    if (screen < 0 || screen >= MaxScreens)
+    if (!IsValid(CurrentDXScreen))
         return;
-    Bitmap32& buffer = ScreenBuffers[screen];
-    if (buffer.GetSize() == frame.GetSize())
-        buffer = frame;
-    else
-        Draw(buffer, {0, 0}, frame, DrawMode::Opaque);
-    if (m_paintHandlers[screen] == TPaintHandler::DuringTransition)
-        m_paintHandlers[screen] = TPaintHandler::Transition;
-    InvalidateScreen(screen);
+    Screen& screen = (*this)[CurrentDXScreen];
+    if (screen.Handler() == PaintHandler::DuringTransition)
+        screen.SetHandler(PaintHandler::Transition);
+    screen.Show(frame);
 }
 
-const Bitmap32* TScreens::PaintSource(int screen)
+const Bitmap32* Screens::PaintSource(int screen)
 {
-    if (screen < 0 || screen >= MaxScreens)
+    if (!IsValid(screen))
         return nullptr;
-    switch (m_paintHandlers[screen]) {
-    case TPaintHandler::DuringTransition:
-        return screen == 0 ? PaintMainDuringTransition() : PaintSecondaryDuringTransition(ScreenForms[screen]);
-    case TPaintHandler::Transition:
-    case TPaintHandler::Normal:
-        break;
-    }
-    return screen == 0 ? FormPaint() : PaintSecondaryScreen(ScreenForms[screen]);
+    const bool duringTransition = (*this)[screen].Handler() == PaintHandler::DuringTransition;
+    if (screen == 0)
+        return duringTransition ? PaintMainDuringTransition() : FormPaint();
+    const ScreenWindow* form = (*this)[screen].Form();
+    return duringTransition ? PaintSecondaryDuringTransition(form) : PaintSecondaryScreen(form);
 }
 
-const Bitmap32* TScreens::FormPaint() { return ScreenBuffers[0].IsEmpty() ? nullptr : &ScreenBuffers[0]; }
+const Bitmap32* Screens::FormPaint()
+{
+    const Bitmap32& buffer = m_screens[0].Buffer();
+    return buffer.IsEmpty() ? nullptr : &buffer;
+}
 
-const Bitmap32* TScreens::PaintSecondaryScreen(const TScreenWindow* form)
+const Bitmap32* Screens::PaintSecondaryScreen(const ScreenWindow* form)
 {
     const int screen = ScreenIndexOfForm(form);
-    if (screen < 0 || ScreenBuffers[screen].IsEmpty())
+    if (screen < 0 || (*this)[screen].Buffer().IsEmpty())
         return nullptr;
-    return &ScreenBuffers[screen];
+    return &(*this)[screen].Buffer();
 }
 
-const Bitmap32* TScreens::PaintLastFrameWithOverlays(int screen)
+const Bitmap32* Screens::PaintLastFrameWithOverlays(int screen)
 {
     // The handler shows the old frame once with its clock; afterwards the transition's own
     // frames are what the screen shows. Qt cannot leave a window unpainted, so until the
     // first frame arrives the buffer (which already holds the new picture) is not shown:
     // the handler stays in place instead of removing itself.
-    if (LastFrames[screen].IsEmpty())
+    const Bitmap32& lastFrame = (*this)[screen].LastFrame();
+    if (lastFrame.IsEmpty())
         return nullptr;
-    m_paintScratch = LastFrames[screen];
+    m_paintScratch = lastFrame;
     Overlays().DrawAnimatedOverlays(m_paintScratch, false, screen);
     return &m_paintScratch;
 }
 
-const Bitmap32* TScreens::PaintMainDuringTransition() { return PaintLastFrameWithOverlays(0); }
+const Bitmap32* Screens::PaintMainDuringTransition() { return PaintLastFrameWithOverlays(0); }
 
-const Bitmap32* TScreens::PaintSecondaryDuringTransition(const TScreenWindow* form)
+const Bitmap32* Screens::PaintSecondaryDuringTransition(const ScreenWindow* form)
 {
     const int screen = ScreenIndexOfForm(form);
     if (screen < 0)
@@ -226,18 +248,33 @@ const Bitmap32* TScreens::PaintSecondaryDuringTransition(const TScreenWindow* fo
     return PaintLastFrameWithOverlays(screen);
 }
 
-void TScreens::InstallTransitionPaintHandler(int screen)
+void Screens::InstallTransitionPaintHandler(int screen)
 {
-    if (screen >= 0 && screen < MaxScreens)
-        m_paintHandlers[screen] = TPaintHandler::DuringTransition;
+    if (IsValid(screen))
+        (*this)[screen].SetHandler(PaintHandler::DuringTransition);
 }
 
-void TScreens::RestoreNormalPaintHandlers() { m_paintHandlers.fill(TPaintHandler::Normal); }
-
-void TScreens::InvalidateScreen(int screen)
+void Screens::RestoreNormalPaintHandlers()
 {
-    if (screen >= 0 && screen < MaxScreens && ScreenForms[screen])
-        ScreenForms[screen]->InvalidateScreen();
+    for (Screen& screen : m_screens)
+        screen.SetHandler(PaintHandler::Normal);
+}
+
+void Screens::InvalidateAll()
+{
+    for (int i = 0; i < ScreenCount; ++i)
+        (*this)[i].Invalidate();
+}
+
+void Screens::Release()
+{
+    ScreenWindow* mainWindow = m_screens[0].Form();
+    for (int i = 0; i < MaxScreens; ++i) {
+        Screen& screen = (*this)[i];
+        const Rect monitor = screen.Monitor();
+        screen.Release();
+        screen.Attach(i == 0 ? mainWindow : nullptr, monitor, i);
+    }
 }
 
 }  // namespace lumivane

@@ -30,10 +30,11 @@ struct TDXRecord {
 };
 
 // The window of one screen as the display sees it: screen 0 is the saver window, the
-// others are TScreenForm. A window paints by asking TScreens::PaintSource for its screen.
-class TScreenWindow {
+// others are the secondary forms. A window paints by asking Screens::PaintSource for its
+// screen.
+class ScreenWindow {
 public:
-    virtual ~TScreenWindow() = default;
+    virtual ~ScreenWindow() = default;
     virtual Size ClientSize() const = 0;
     // Schedules a repaint (never paints synchronously).
     virtual void InvalidateScreen() = 0;
@@ -42,92 +43,140 @@ public:
 // The animated overlays (clock, calendar) as the screens call them.
 // FIXME: the overlay framework supplies these; until then nothing is drawn and other
 // screens are not refreshed during transitions.
-class TAnimatedOverlayHooks {
+class AnimatedOverlayHooks {
 public:
-    virtual ~TAnimatedOverlayHooks() = default;
+    virtual ~AnimatedOverlayHooks() = default;
     // Draws the screen's animated overlays on target and records the time of the drawing.
     virtual void DrawAnimatedOverlays(Bitmap32& /*target*/, bool /*useDevice*/, int /*screen*/) {}
-    // Redraws the animated overlays of every screen but exceptScreen: LastFrames[i] over
-    // ScreenBuffers[i], the overlays on it, then the screen's window invalidated.
+    // Redraws the animated overlays of every screen but exceptScreen: its last frame over
+    // its buffer, the overlays on it, then the screen's window invalidated.
     virtual void RedrawOtherScreens(bool /*useDevice*/, int /*exceptScreen*/) {}
 };
 
 // Which paint handler a screen's window has.
-enum class TPaintHandler {
+enum class PaintHandler {
     Normal,            // FormPaint / PaintSecondaryScreen: the screen buffer, 1:1
     DuringTransition,  // PaintMainDuringTransition / PaintSecondaryDuringTransition
     Transition,        // the transition presents its frames into the screen buffer
 };
 
-// Everything that exists once per screen: the windows, the four surfaces, the rendering
-// records, the rotation of pictures over the screens and the paint handlers. All methods
-// run on the user-interface thread.
+// Whether a finished frame also becomes the background of the screen's next composition.
+enum class KeepPicture { LastFrameOnly, AlsoAsBackground };
+
+// One monitor of the show: its window, the background its compositions start from, the
+// buffer its window shows and its last frame (the old picture of its next transition).
 //
-// Invariants: entries 0 .. ScreenCount-1 are in use; ScreenBuffers[i] and LastFrames[i]
-// have the size of screen i's window once the screens are started; a repaint of screen i
-// is one 1:1 copy of what PaintSource(i) returns.
-class TScreens {
+// Invariants once started: the buffer and the last frame have the window's client size;
+// the last frame is opaque (but screen 0's, which is transparent black until the first
+// picture); a repaint of the window is one 1:1 copy of what PaintSource returns.
+class Screen {
 public:
-    TScreens() = default;
-    TScreens(const TScreens&) = delete;
-    TScreens& operator=(const TScreens&) = delete;
+    Screen() = default;
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // The window that shows this screen (not owned), and the monitor it covers (desktop
+    // coordinates). monitorIndex is the monitor's place in the monitor list.
+    void Attach(ScreenWindow* form, const Rect& monitor, int monitorIndex);
+    ScreenWindow* Form() const { return m_form; }
+    const Rect& Monitor() const { return m_monitor; }
+    Size MonitorSize() const { return {m_monitor.Width(), m_monitor.Height()}; }
+    // The window's client size; the monitor's size while there is no window.
+    Size FormSize() const;
+
+    // The background every composition of this screen is drawn over.
+    Bitmap32& Background() { return m_background; }
+    const Bitmap32& Background() const { return m_background; }
+    // What the window shows.
+    const Bitmap32& Buffer() const { return m_buffer; }
+    // The old picture of the screen's next transition.
+    const Bitmap32& LastFrame() const { return m_lastFrame; }
+    TDXRecord& DXRecord() { return m_dxRecord; }
+    const TDXRecord& DXRecord() const { return m_dxRecord; }
+
+    // The buffer takes the window's size and shows the monitor's desktop unchanged.
+    void ShowDesktop();
+    // The buffer shows frame (drawn at (0,0) when the sizes differ, the buffer keeping its
+    // own) and a repaint is scheduled.
+    void Show(const Bitmap32& frame);
+    // The frame becomes the last frame, opaque; with AlsoAsBackground it is also drawn onto
+    // the background, so the next picture of this screen is composed over it.
+    void KeepLastFrame(const Bitmap32& frame, KeepPicture keep);
+    // The last frame at the buffer's size, filled with color.
+    void ClearLastFrame(Color32 color);
+    // The record is set up at the window's size (never Ready here).
+    void PrepareDXRecord(int screenIndex);
+
+    PaintHandler Handler() const { return m_handler; }
+    void SetHandler(PaintHandler handler) { m_handler = handler; }
+
+    // Schedules a repaint, when the screen has a window.
+    void Invalidate();
+    // The close step: the window goes (its owner destroys it), the surfaces are freed.
+    void Release();
+
+private:
+    ScreenWindow* m_form = nullptr;
+    Rect m_monitor;
+    int m_monitorIndex = 0;
+    Bitmap32 m_background;
+    Bitmap32 m_buffer;
+    Bitmap32 m_lastFrame;
+    TDXRecord m_dxRecord;
+    PaintHandler m_handler = PaintHandler::Normal;
+};
+
+// The screens of the show, the rotation of pictures over them and their paint handlers.
+// All methods run on the user-interface thread. Screens 0 .. ScreenCount-1 are in use;
+// screen 0 is the saver window on the primary monitor.
+class Screens {
+public:
+    Screens() = default;
+    Screens(const Screens&) = delete;
+    Screens& operator=(const Screens&) = delete;
 
     int ScreenCount = 1;
-    std::array<TScreenWindow*, MaxScreens> ScreenForms{};
-    // Monitor rectangles in desktop coordinates, primary first (entries beyond the monitor
-    // list are empty).
-    std::array<Rect, MaxScreens> Monitors{};
     int MonitorCount = 1;  // all monitors the system listed, also those beyond five
-    std::array<Bitmap32, MaxScreens> Backgrounds;
-    std::array<Bitmap32, MaxScreens> ScreenBuffers;
-    std::array<Bitmap32, MaxScreens> LastFrames;  // alpha 255; the old frame of the next transition
-    std::array<TDXRecord, MaxScreens> DXRecords;
-
     // The screen that received the last picture item; -1 before the first.
     std::int32_t CurrentScreen = -1;
     // The screen whose record is selected; 0 outside composition.
     std::int32_t CurrentDXScreen = 0;
-    // The screen buffer, window and last frame of CurrentScreen after a composed picture.
-    Bitmap32* TargetBuffer = nullptr;
-    TScreenWindow* TargetForm = nullptr;
-    Bitmap32* TransitionSource = nullptr;
-
     // Package flag: each finished picture becomes the background of the next on its screen.
     bool KeepPreviousPictures = false;
 
+    Screen& operator[](int screen) { return m_screens[static_cast<std::size_t>(screen)]; }
+    const Screen& operator[](int screen) const { return m_screens[static_cast<std::size_t>(screen)]; }
+    static bool IsValid(int screen) { return screen >= 0 && screen < MaxScreens; }
+    // The screen of CurrentScreen; nullptr before the first picture.
+    Screen* Target() { return IsValid(CurrentScreen) ? &m_screens[static_cast<std::size_t>(CurrentScreen)] : nullptr; }
+
     // The no-op hooks until the overlay framework installs its own (the screens do not own
     // them; nullptr goes back to the no-op ones).
-    TAnimatedOverlayHooks& Overlays() const;
-    void SetOverlayHooks(TAnimatedOverlayHooks* hooks) { m_overlays = hooks; }
+    AnimatedOverlayHooks& Overlays() const;
+    void SetOverlayHooks(AnimatedOverlayHooks* hooks) { m_overlays = hooks; }
 
-    // Start-up step 1: the primary screen. ScreenBuffers[0] takes the primary monitor's
-    // size and shows the desktop unchanged; Monitors is filled from MonitorList().
-    void StartPrimaryScreen(TScreenWindow* mainWindow);
+    // Start-up step 1: the primary screen shows the desktop unchanged at its monitor's size;
+    // every screen learns its monitor from MonitorList().
+    void StartPrimaryScreen(ScreenWindow* mainWindow);
     // Fixes ScreenCount from the monitor list and the setting (after the settings are read).
     void DecideScreenCount(bool disableTwoMonitors);
     // Start-up step 4, per secondary screen once its form exists and is shown.
-    void AddSecondaryScreen(int screen, TScreenWindow* form);
-    // Start-up step 5, after the overlays exist: LastFrames[0] transparent black and the
-    // others at their window's size.
+    void AddSecondaryScreen(int screen, ScreenWindow* form);
+    // Start-up step 5, after the overlays exist: screen 0's last frame transparent black and
+    // the others opaque black.
     void PrepareLastFrames();
-
-    Size MonitorSize(int screen) const { return {Monitors[screen].Width(), Monitors[screen].Height()}; }
-    Size FormSize(int screen) const;
-    // A secondary screen whose monitor differs from the primary in width or height gets a
-    // surface of its own in each composition; the others share screen 0's.
-    bool HasOwnSurface(int screen) const;
-    int ScreenIndexOfForm(const TScreenWindow* form) const;
+    int ScreenIndexOfForm(const ScreenWindow* form) const;
 
     // The rotation: every picture item goes to the next screen; returns the new
     // CurrentScreen (0 for the first picture) and selects its record.
     int AdvanceScreen();
     void SelectDXRecord(int screen);
-    // Sets TargetBuffer, TargetForm and TransitionSource to CurrentScreen's.
-    void SetTargetsToCurrentScreen();
 
-    // Optionally stores a finished frame as the screen's last frame (and, with
-    // KeepPreviousPictures, as its background), then draws the animated overlays on it.
-    void CompleteFrame(Bitmap32* bitmap, bool useDevice, int screen, bool store);
+    // Stores a finished frame as the screen's last frame (and, with KeepPreviousPictures,
+    // as its background), then draws the animated overlays on it.
+    void CompleteFrame(Bitmap32& bitmap, bool useDevice, int screen);
+    // The animated overlays on a frame that is only shown, not stored.
+    void DrawAnimatedOverlays(Bitmap32& bitmap, bool useDevice, int screen);
     // The per-frame hook of the transition engine: overlays on the frame being animated and
     // on every other screen.
     void TransitionFrameHook(Bitmap32& frame);
@@ -138,23 +187,24 @@ public:
     // paint nothing. PaintSource(screen) dispatches on the screen's current handler.
     const Bitmap32* PaintSource(int screen);
     const Bitmap32* FormPaint();
-    const Bitmap32* PaintSecondaryScreen(const TScreenWindow* form);
+    const Bitmap32* PaintSecondaryScreen(const ScreenWindow* form);
     const Bitmap32* PaintMainDuringTransition();
-    const Bitmap32* PaintSecondaryDuringTransition(const TScreenWindow* form);
+    const Bitmap32* PaintSecondaryDuringTransition(const ScreenWindow* form);
     // Installed on the target screen just before a transition starts.
     void InstallTransitionPaintHandler(int screen);
     // When a transition ends: every screen's normal handler again.
     void RestoreNormalPaintHandlers();
-    TPaintHandler PaintHandlerOf(int screen) const { return m_paintHandlers[screen]; }
 
-    // Schedules a repaint of screen i's window, when it has one.
-    void InvalidateScreen(int screen);
+    // Schedules a repaint of every screen in use.
+    void InvalidateAll();
+    // The close step: every screen's surfaces go; screen 0 keeps the main window.
+    void Release();
 
 private:
     const Bitmap32* PaintLastFrameWithOverlays(int screen);
 
-    TAnimatedOverlayHooks* m_overlays = nullptr;
-    std::array<TPaintHandler, MaxScreens> m_paintHandlers{};
+    std::array<Screen, MaxScreens> m_screens;
+    AnimatedOverlayHooks* m_overlays = nullptr;
     Bitmap32 m_paintScratch;  // the copy a transition paint handler shows
 };
 

@@ -1,4 +1,6 @@
 #include "platform/ImageDecoder.h"
+#include "platform/GifTransparency.h"
+#include "platform/QtImage.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -112,7 +114,10 @@ bool DecodeAnimation(const std::vector<std::uint8_t>& bytes, AnimatedPicture& ou
         out = AnimatedPicture{};
         return false;
     }
-    return ReadFrames(buffer, FormatFromHint(formatHint), out);
+    if (!ReadFrames(buffer, FormatFromHint(formatHint), out))
+        return false;
+    out.TransparentColor = GifTransparentColor(bytes);
+    return true;
 }
 
 bool DecodeAnimation(const std::string& path, AnimatedPicture& out)
@@ -122,7 +127,22 @@ bool DecodeAnimation(const std::string& path, AnimatedPicture& out)
         out = AnimatedPicture{};
         return false;
     }
-    return ReadFrames(file, FormatFromHint(QFileInfo(file.fileName()).suffix().toStdString()), out);
+    if (!ReadFrames(file, FormatFromHint(QFileInfo(file.fileName()).suffix().toStdString()), out))
+        return false;
+    // The palettes and extensions before the first frame are near the start of the file.
+    constexpr qint64 HeaderBytes = 1 << 20;
+    if (file.seek(0)) {
+        const QByteArray head = file.read(HeaderBytes);
+        out.TransparentColor = GifTransparentColor(
+            std::span(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())));
+    }
+    return true;
+}
+
+bool DecoderKnowsExtension(const std::string& extension)
+{
+    const QByteArray format = FormatFromHint(extension);
+    return !format.isEmpty() && QImageReader::supportedImageFormats().contains(format);
 }
 
 bool EncodePng(const Bitmap32& bitmap, const std::string& path)

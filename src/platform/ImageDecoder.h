@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "common/Bitmap32.h"
 
@@ -33,6 +32,10 @@ struct AnimatedPicture {
     int LoopCount = 0;
     // Some frame has a pixel that is not fully opaque.
     bool HasTransparency = false;
+    // The colour of the first frame's transparent palette entry (opaque form); none when
+    // the picture has no such entry. Other entries may have the same colour: the show
+    // makes those transparent too.
+    std::optional<Color32> TransparentColor;
 };
 
 // A still picture gives one frame. Returns false when not even one frame decodes.
@@ -40,13 +43,11 @@ bool DecodeAnimation(const std::vector<std::uint8_t>& bytes, AnimatedPicture& ou
                      const std::string& formatHint = {});
 bool DecodeAnimation(const std::string& path, AnimatedPicture& out);
 
+// Whether a picture format is known for this file extension (with or without the dot, any
+// letter case): the formats of the installed image readers.
+bool DecoderKnowsExtension(const std::string& extension);
+
 // Writes `bitmap` as a PNG file with its alpha channel. Returns false on failure.
 bool EncodePng(const Bitmap32& bitmap, const std::string& path);
-
-// Conversions with Qt images, row by row. ToQImage gives a QImage::Format_ARGB32 deep copy;
-// FromQImage takes any format (converting when it is not Format_ARGB32). A null image
-// gives an empty bitmap.
-QImage ToQImage(const Bitmap32& bitmap);
-Bitmap32 FromQImage(const QImage& image);
 
 }  // namespace lumivane

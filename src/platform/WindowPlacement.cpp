@@ -50,15 +50,17 @@ bool NativeWindowExists(unsigned long long id)
 
 }  // namespace
 
-void PlaceFullScreen(QWidget& window, QScreen& screen)
+void PlaceFullScreen(QWidget& window, const Rect& monitor)
 {
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     if (OnX11())
         flags |= Qt::X11BypassWindowManagerHint;
     window.setWindowFlags(flags);
-    window.setGeometry(screen.geometry());
-    if (window.windowHandle())
-        window.windowHandle()->setScreen(&screen);
+    const QRect geometry(monitor.Left, monitor.Top, monitor.Width(), monitor.Height());
+    window.setGeometry(geometry);
+    // The window belongs to the monitor it covers, so Qt scales and repaints it for that one.
+    if (QScreen* screen = QGuiApplication::screenAt(geometry.center()); screen && window.windowHandle())
+        window.windowHandle()->setScreen(screen);
 }
 
 void GrabInput(QWidget& window)

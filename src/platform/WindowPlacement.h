@@ -1,14 +1,16 @@
 #pragma once
 
-class QScreen;
+#include "common/Geometry.h"
+
 class QWidget;
 
 namespace lumivane {
 
-// Gives a window exactly the geometry of a monitor, without border, above everything. On
-// X11 the window manager is bypassed, as screen savers do, so the geometry holds with or
-// without a window manager. Call before the window is shown.
-void PlaceFullScreen(QWidget& window, QScreen& screen);
+// Gives a window exactly the geometry of a monitor (desktop coordinates), without border,
+// above everything. On X11 the window manager is bypassed, as screen savers do, so the
+// geometry and the stacking hold with or without a window manager. Every screen of a
+// full-screen run is placed this way. Call before the window is shown.
+void PlaceFullScreen(QWidget& window, const Rect& monitor);
 
 // Grabs the keyboard and the mouse for a shown window so that input reaches the saver
 // whatever had the focus before. Retries while the window is not yet viewable.

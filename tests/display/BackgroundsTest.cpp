@@ -23,7 +23,7 @@ TPackageTrailer GradientTrailer(int style)
 }
 
 // The screens of the fake monitors, started as the window would.
-struct StartedScreens : TScreens {
+struct StartedScreens : Screens {
     StartedScreens()
     {
         StartPrimaryScreen(nullptr);
@@ -38,15 +38,15 @@ TEST(PrepareBackgrounds, GradientStyleTwoRunsFromColourOneLeftToColourTwoRight)
     TPackageTrailer trailer = GradientTrailer(2);
     EXPECT_EQ(PrepareBackgroundColors(trailer), RedBgr);
     PrepareBackgrounds(screens, trailer, {1920, 1080}, nullptr);
-    ASSERT_EQ(screens.Backgrounds[0].GetSize(), (Size{1920, 1080}));
-    ASSERT_EQ(screens.Backgrounds[1].GetSize(), (Size{800, 600}));
+    ASSERT_EQ(screens[0].Background().GetSize(), (Size{1920, 1080}));
+    ASSERT_EQ(screens[1].Background().GetSize(), (Size{800, 600}));
     for (int i = 0; i < 2; ++i) {
-        const Bitmap32& b = screens.Backgrounds[i];
+        const Bitmap32& b = screens[i].Background();
         EXPECT_EQ(b.Pixel(0, 0), Rgb(255, 0, 0));
         EXPECT_EQ(b.Pixel(0, b.Height() - 1), Rgb(255, 0, 0));
         EXPECT_EQ(b.Pixel(b.Width() - 1, 0), Rgb(0, 0, 255));
     }
-    EXPECT_TRUE(screens.Backgrounds[2].IsEmpty());
+    EXPECT_TRUE(screens[2].Background().IsEmpty());
 }
 
 TEST(PrepareBackgrounds, SystemColourCodesAreResolved)
@@ -58,7 +58,7 @@ TEST(PrepareBackgrounds, SystemColourCodesAreResolved)
     trailer.BackgroundColor2 = static_cast<std::int32_t>(0xFF000005);
     EXPECT_EQ(PrepareBackgroundColors(trailer), 0xFFFFFFu);
     PrepareBackgrounds(screens, trailer, {4, 2}, nullptr);
-    EXPECT_EQ(screens.Backgrounds[0].Pixel(3, 1), Rgb(255, 255, 255));
+    EXPECT_EQ(screens[0].Background().Pixel(3, 1), Rgb(255, 255, 255));
 }
 
 TEST(PrepareBackgrounds, RandomGradientIsOneToEightAndRandomColoursAreWrittenBack)
@@ -91,14 +91,14 @@ TEST(RebuildBackgrounds, NewRandomColoursForEveryItem)
     trailer.RandomColors = 1;
     PrepareBackgroundColors(trailer);
     PrepareBackgrounds(screens, trailer, {300, 10}, nullptr);
-    std::set<Color32> leftEdges{screens.Backgrounds[0].Pixel(0, 0)};
+    std::set<Color32> leftEdges{screens[0].Background().Pixel(0, 0)};
     for (int item = 0; item < 5; ++item) {
         const std::int32_t before = trailer.BackgroundColor;
         RebuildBackgrounds(screens, trailer, nullptr);
         EXPECT_NE(trailer.BackgroundColor, before);
-        EXPECT_EQ(screens.Backgrounds[0].Pixel(0, 0), ColorFromBgr(static_cast<std::uint32_t>(trailer.BackgroundColor)));
-        EXPECT_EQ(screens.Backgrounds[0].GetSize(), (Size{300, 10}));
-        leftEdges.insert(screens.Backgrounds[0].Pixel(0, 0));
+        EXPECT_EQ(screens[0].Background().Pixel(0, 0), ColorFromBgr(static_cast<std::uint32_t>(trailer.BackgroundColor)));
+        EXPECT_EQ(screens[0].Background().GetSize(), (Size{300, 10}));
+        leftEdges.insert(screens[0].Background().Pixel(0, 0));
     }
     EXPECT_EQ(leftEdges.size(), 6u);
 }
@@ -110,8 +110,8 @@ TEST(PrepareBackgrounds, DesktopBackgroundCopiesEachMonitor)
     TPackageTrailer trailer = GradientTrailer(2);
     trailer.DesktopBackground = 1;
     PrepareBackgrounds(screens, trailer, {40, 30}, nullptr);
-    EXPECT_EQ(screens.Backgrounds[0].Pixel(39, 29), FakeMonitors::DesktopPixel(0, 39, 29));
-    EXPECT_EQ(screens.Backgrounds[1].Pixel(19, 9), FakeMonitors::DesktopPixel(1, 19, 9));
+    EXPECT_EQ(screens[0].Background().Pixel(39, 29), FakeMonitors::DesktopPixel(0, 39, 29));
+    EXPECT_EQ(screens[1].Background().Pixel(19, 9), FakeMonitors::DesktopPixel(1, 19, 9));
 }
 
 TEST(PrepareBackgrounds, NoDesktopPictureGivesBlack)
@@ -121,7 +121,7 @@ TEST(PrepareBackgrounds, NoDesktopPictureGivesBlack)
     TPackageTrailer trailer = GradientTrailer(2);
     trailer.DesktopBackground = 1;
     PrepareBackgrounds(screens, trailer, {8, 8}, nullptr);
-    EXPECT_EQ(screens.Backgrounds[0].Pixel(7, 7), Rgb(0, 0, 0));
+    EXPECT_EQ(screens[0].Background().Pixel(7, 7), Rgb(0, 0, 0));
 }
 
 // A picture whose top-left pixel is a marker and whose other pixels are green.

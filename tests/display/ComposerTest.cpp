@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ std::vector<std::string>& TraceLines()
     return lines;
 }
 
-class RecordingOverlays : public TStaticOverlayHooks {
+class RecordingOverlays : public StaticOverlayHooks {
 public:
     void DrawLogo(Bitmap32&) override { Calls.push_back("logo"); }
     void DrawLabel(int picture, Bitmap32&) override { Calls.push_back("label " + std::to_string(picture)); }
@@ -40,7 +42,7 @@ public:
     std::vector<std::string> Calls;
 };
 
-class RecordingMedia : public TMediaHooks, public TSlideAnimationHooks {
+class RecordingMedia : public MediaHooks, public SlideAnimationHooks {
 public:
     void PlayFlashItem(int index, MemoryStream& data) override
     {
@@ -69,10 +71,13 @@ pack::Bytes PngOf(const Bitmap32& bitmap, const QTemporaryDir& dir)
     return pack::ReadFileBytes(path);
 }
 
-// A GIF of 4 palette entries (0 black, 1 red, 2 green, 3 blue), each frame a row-major
-// list of indexes; index 0 is transparent when asked. Each pixel is coded after a clear
-// code, so the codes stay 3 bits wide and need no dictionary.
-pack::Bytes MakeGif(int w, int h, const std::vector<std::vector<int>>& frames, bool transparent)
+// A GIF of 4 palette entries (by default 0 black, 1 red, 2 green, 3 blue), each frame a
+// row-major list of indexes; index 0 is transparent when asked. Each pixel is coded after a
+// clear code, so the codes stay 3 bits wide and need no dictionary.
+using GifPalette = std::array<std::uint8_t, 12>;
+constexpr GifPalette DefaultGifPalette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+pack::Bytes MakeGif(int w, int h, const std::vector<std::vector<int>>& frames, bool transparent,
+                    const GifPalette& palette = DefaultGifPalette)
 {
     pack::Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
     auto word = [&](int v) {
@@ -82,7 +87,7 @@ pack::Bytes MakeGif(int w, int h, const std::vector<std::vector<int>>& frames, b
     word(w);
     word(h);
     out.insert(out.end(), {0x81, 0, 0});
-    out.insert(out.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    out.insert(out.end(), palette.begin(), palette.end());
     out.insert(out.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
     for (const std::vector<int>& frame : frames) {
         out.insert(out.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(transparent ? 0x05 : 0x04), 10, 0, 0, 0});
@@ -116,12 +121,6 @@ pack::Bytes MakeGif(int w, int h, const std::vector<std::vector<int>>& frames, b
     return out;
 }
 
-Bitmap32 Solid(int w, int h, Color32 c)
-{
-    Bitmap32 b(w, h);
-    b.Clear(c);
-    return b;
-}
 
 // Screens of the given sizes, a solid background, and a package built per test.
 class ComposerTest : public testing::Test {
@@ -178,12 +177,12 @@ protected:
         contents = ReadPackage(path);
         trailer = contents.Trailer;
         PrepareBackgroundColors(trailer);
-        PrepareBackgrounds(screens, trailer, screens.FormSize(0), nullptr);
+        PrepareBackgrounds(screens, trailer, screens[0].FormSize(), nullptr);
         screens.PrepareLastFrames();
-        composer = std::make_unique<TComposer>(
-            screens, trailer, TItemTables{path, contents.PackageStart, &contents.Items, &contents.ExtraItemData, &contents.Masks});
+        composer = std::make_unique<Composer>(
+            screens, trailer, ItemTables{path, contents.PackageStart, &contents.Items, &contents.ExtraItemData, &contents.Masks});
         composer->Settings = [this] { return settings; };
-        composer->StartTransition = [this](const TTransitionRequest& request) {
+        composer->StartTransition = [this](const TransitionRequest& request) {
             requests.push_back(request);
             newImages.push_back(*request.NewImage);
             oldImages.push_back(*request.OldImage);
@@ -200,15 +199,15 @@ protected:
     FakeMonitors monitors;
     FakeWindow main;
     std::vector<std::unique_ptr<FakeWindow>> forms;
-    TScreens screens;
+    Screens screens;
     pack::PackageDescription description;
     PackageContents contents;
     TPackageTrailer trailer;
-    TCompositionSettings settings;
-    std::unique_ptr<TComposer> composer;
+    CompositionSettings settings;
+    std::unique_ptr<Composer> composer;
     RecordingOverlays overlays;
     RecordingMedia media;
-    std::vector<TTransitionRequest> requests;
+    std::vector<TransitionRequest> requests;
     std::vector<Bitmap32> newImages;
     std::vector<Bitmap32> oldImages;
 };
@@ -231,7 +230,7 @@ TEST_F(FullHdComposer, FirstPictureInModeZeroFillsItsColumnOverTheBackground)
     EXPECT_EQ(shown.Pixel(1679, 1079), Red);
     EXPECT_EQ(shown.Pixel(1680, 540), Background);
     EXPECT_EQ(composer->PictureRect, (Rect{240, 0, 1680, 1080}));
-    EXPECT_EQ(screens.LastFrames[0], screens.ScreenBuffers[0]);
+    EXPECT_EQ(screens[0].LastFrame(), screens[0].Buffer());
     EXPECT_EQ(screens.CurrentScreen, 0);
     EXPECT_EQ(composer->CurrentPicture, 0);
     EXPECT_FALSE(composer->ShowDirectly);
@@ -421,7 +420,7 @@ TEST_F(ComposerTest, LaterPicturesStartATransitionFromTheScreensLastFrame)
     EXPECT_EQ(requests[0].Speed, 3);
     EXPECT_EQ(oldImages[0].Pixel(5, 5), Red);
     EXPECT_EQ(newImages[0].Pixel(5, 5), Red);
-    EXPECT_EQ(screens.PaintHandlerOf(0), TPaintHandler::DuringTransition);
+    EXPECT_EQ(screens[0].Handler(), PaintHandler::DuringTransition);
 
     // The item's own effects, its enter sound; the last frame is still the old picture
     // until the transition ends.
@@ -430,15 +429,56 @@ TEST_F(ComposerTest, LaterPicturesStartATransitionFromTheScreensLastFrame)
     EXPECT_EQ(requests[1].EffectList, "\x05\x06");
     EXPECT_EQ(requests[1].Speed, 9);
     EXPECT_EQ(newImages[1].Pixel(5, 5), Rgb(0, 0, 255));
-    EXPECT_EQ(screens.LastFrames[0].Pixel(5, 5), Red);
+    EXPECT_EQ(screens[0].LastFrame().Pixel(5, 5), Red);
     EXPECT_EQ(media.Calls.back(), "sound 2");
     composer->TransitionEnded();
-    EXPECT_EQ(screens.LastFrames[0].Pixel(5, 5), Rgb(0, 0, 255));
+    EXPECT_EQ(screens[0].LastFrame().Pixel(5, 5), Rgb(0, 0, 255));
 
     settings.Mute = true;
     media.Calls.clear();
     composer->LoadImage(1, false);
     EXPECT_TRUE(media.Calls.empty());
+}
+
+TEST_F(ComposerTest, ATransitionThatCannotStartStillLeavesTheNewFrameAsTheLastFrame)
+{
+    AddPicture(Solid(160, 90, Red), 1);
+    AddPicture(Solid(160, 90, Rgb(0, 0, 255)), 1);
+    Start();
+    // The window reports the end at once when no worker started.
+    composer->StartTransition = [this](const TransitionRequest&) { composer->TransitionEnded(); };
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    composer->LoadImage(1, false);
+    EXPECT_EQ(screens[0].LastFrame().Pixel(5, 5), Rgb(0, 0, 255));
+    EXPECT_EQ(Shown().Pixel(5, 5), Rgb(0, 0, 255));
+}
+
+TEST(TransitionSpeed, AnItemSpeedOutsideOneToTenIsTheSaversOwn)
+{
+    struct Case {
+        std::int32_t Item, General, Expected;
+    };
+    const Case cases[] = {{9, 3, 9},  {1, 10, 1},  {10, 1, 10}, {-1, 3, 3}, {0, 3, 3},
+                          {11, 3, 3}, {-7, 10, 10}, {0, 0, 4},   {-1, 11, 4}, {5, -3, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TransitionSpeed(c.Item, c.General), c.Expected) << c.Item << " " << c.General;
+}
+
+TEST_F(ComposerTest, AnItemWithSpeedZeroKeepsItsEffectsAtTheSaversSpeed)
+{
+    AddPicture(Solid(160, 90, Red), 1);
+    description.Items.back().Fields.ItemEffects = "\x07";
+    description.Items.back().Fields.ItemEffectSpeed = 0;
+    Start();
+    settings.Effect = "\x01";
+    settings.EffectSpeed = 6;
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    composer->LoadImage(0, false);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].EffectList, "\x07");
+    EXPECT_EQ(requests[0].Speed, 6);
 }
 
 TEST_F(ComposerTest, GifItemsStillTransparentOpaqueAndAnimated)
@@ -472,15 +512,32 @@ TEST_F(ComposerTest, GifItemsStillTransparentOpaqueAndAnimated)
     EXPECT_EQ(composer->ImageFrame.GetSize(), (Size{2, 1}));
 }
 
+TEST_F(ComposerTest, EveryGifEntryOfTheTransparentColourIsTransparent)
+{
+    // Entry 3 has the transparent entry's colour (black): its pixels are transparent too.
+    const GifPalette palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0};
+    description.Items.push_back(pack::ItemFromBytes(MakeGif(3, 1, {{0, 3, 1}}, true, palette), ".GIF"));
+    description.Items.back().Fields.SizeMode = 2;  // unchanged size, centred: (78, 44) .. (81, 45)
+    Start();
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    EXPECT_EQ(Shown().Pixel(78, 44), Background);
+    EXPECT_EQ(Shown().Pixel(79, 44), Background);
+    EXPECT_EQ(Shown().Pixel(80, 44), Red);
+}
+
 TEST_F(ComposerTest, AnUndecodableItemIsSkippedAndShowsNothing)
 {
     description.Items.push_back(pack::ItemFromBytes({1, 2, 3, 4}, ".PNG"));
     description.Items.push_back(pack::ItemFromBytes({1, 2, 3, 4}, ".XYZ"));
+    // A type no picture format claims fails even when its bytes are a picture.
+    description.Items.push_back(pack::ItemFromBytes(PngOf(Solid(40, 30, Red), temp), ".XYZ"));
     Start();
     const Bitmap32 before = Shown();
     composer->ShowDirectly = true;
     composer->LoadImage(0, false);
     composer->LoadImage(1, false);
+    composer->LoadImage(2, false);
     composer->LoadImage(7, false);
     EXPECT_EQ(Shown(), before);
     EXPECT_TRUE(requests.empty());
@@ -488,6 +545,43 @@ TEST_F(ComposerTest, AnUndecodableItemIsSkippedAndShowsNothing)
     EXPECT_EQ(composer->CurrentPicture, -1);
     // The work file of the item read through a file is gone.
     EXPECT_FALSE(std::filesystem::exists(temp.filePath("SSIMG.XYZ").toStdString()));
+}
+
+TEST_F(ComposerTest, KnownPictureTypesDecodeByContent)
+{
+    // A PNG stored as ".JPG" still shows; a type the decoders know by extension (".PPM")
+    // is decoded from its work file.
+    AddPicture(Solid(40, 30, Red), 2);
+    description.Items.back().Fields.Type = ".JPG";
+    const std::string ppm = "P6\n2 1\n255\n";
+    pack::Bytes bytes(ppm.begin(), ppm.end());
+    bytes.insert(bytes.end(), {0, 0, 255, 0, 0, 255});
+    description.Items.push_back(pack::ItemFromBytes(bytes, ".PPM"));
+    description.Items.back().Fields.SizeMode = 2;
+    Start();
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    EXPECT_EQ(Shown().Pixel(70, 40), Red);
+    composer->ShowDirectly = true;
+    composer->LoadImage(1, false);
+    EXPECT_EQ(Shown().Pixel(79, 44), Rgb(0, 0, 255));
+    EXPECT_FALSE(std::filesystem::exists(temp.filePath("SSIMG.PPM").toStdString()));
+}
+
+TEST_F(ComposerTest, PicturesDecodedFromMemoryNeedNoTemporaryFolder)
+{
+    AddPicture(Solid(40, 30, Red), 2);
+    description.Items.push_back(pack::ItemFromBytes({1, 2, 3}, ".PPM"));
+    Start();
+    // The temporary folder is a plain file: nothing can be written there.
+    const std::string blocked = temp.filePath("blocked").toStdString();
+    { std::ofstream(blocked) << "x"; }
+    setenv("LUMIVANE_TEMP_DIR", blocked.c_str(), 1);
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    EXPECT_EQ(Shown().Pixel(70, 40), Red);
+    composer->LoadImage(1, false);  // needs a work file: skipped
+    EXPECT_EQ(composer->CurrentItem, 0);
 }
 
 TEST_F(ComposerTest, AnOutsideFileReplacesThePackageData)
@@ -524,7 +618,7 @@ TEST_F(ComposerTest, DesktopStartShowsTheDesktopAndNotThePicture)
     composer->ShowDirectly = true;
     composer->LoadImage(0, true);
     EXPECT_EQ(Shown().Pixel(17, 9), FakeMonitors::DesktopPixel(0, 17, 9));
-    EXPECT_EQ(screens.LastFrames[0].Pixel(17, 9), FakeMonitors::DesktopPixel(0, 17, 9));
+    EXPECT_EQ(screens[0].LastFrame().Pixel(17, 9), FakeMonitors::DesktopPixel(0, 17, 9));
     EXPECT_EQ(screens.CurrentScreen, -1);
     EXPECT_EQ(media.Calls, (std::vector<std::string>{"animate"}));
     // The first tick shows the item with a transition over the desktop.
@@ -560,9 +654,11 @@ TEST_F(MultiScreenComposer, FirstFrameReachesEveryScreenAndPicturesRotate)
     ASSERT_EQ(screens.ScreenCount, 3);
     composer->ShowDirectly = true;
     composer->LoadImage(0, false);
-    // Same size as the primary: a copy of the first frame; other size: its own background.
-    EXPECT_EQ(Shown(1).Pixel(5, 5), Red);
-    EXPECT_EQ(screens.LastFrames[1].Pixel(5, 5), Red);
+    // The picture goes to screen 0; every other screen, of the primary's size or not,
+    // shows its own background.
+    EXPECT_EQ(Shown(0).Pixel(5, 5), Red);
+    EXPECT_EQ(Shown(1).Pixel(5, 5), Background);
+    EXPECT_EQ(screens[1].LastFrame().Pixel(5, 5), Background);
     EXPECT_EQ(Shown(2).GetSize(), (Size{80, 40}));
     EXPECT_EQ(Shown(2).Pixel(5, 5), Background);
     EXPECT_EQ(forms[1]->Invalidations, 1);
@@ -576,6 +672,41 @@ TEST_F(MultiScreenComposer, FirstFrameReachesEveryScreenAndPicturesRotate)
     // The picture for screen 2 was composed at screen 2's size.
     EXPECT_EQ(newImages[1].GetSize(), (Size{80, 40}));
     EXPECT_EQ(newImages[1].Pixel(79, 39), Red);
+}
+
+TEST_F(MultiScreenComposer, AScreenOfThePrimarysSizeIsComposedOverItsOwnDesktop)
+{
+    AddPicture(Solid(20, 10, Red), 2);  // unchanged size, centred: the corners show the background
+    description.Trailer.DesktopBackground = 1;
+    Start();
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);  // screen 0
+    composer->LoadImage(0, false);  // screen 1, of the primary's size
+    ASSERT_EQ(requests.back().Screen, 1);
+    EXPECT_EQ(newImages.back().Pixel(0, 0), FakeMonitors::DesktopPixel(1, 0, 0));
+    EXPECT_EQ(newImages.back().Pixel(159, 89), FakeMonitors::DesktopPixel(1, 159, 89));
+    EXPECT_EQ(newImages.back().Pixel(75, 45), Red);
+}
+
+TEST_F(MultiScreenComposer, KeptPicturesStayOnTheScreenThatShowedThem)
+{
+    const Color32 Blue = Rgb(0, 0, 255);
+    AddPicture(Solid(20, 10, Red), 2);   // lands on (70, 40, 90, 50)
+    AddPicture(Solid(40, 20, Blue), 2);  // lands on (60, 35, 100, 55)
+    description.Trailer.KeepPreviousPictures = 1;
+    Start();
+    screens.KeepPreviousPictures = true;
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);  // screen 0: red
+    for (int item : {1, 0, 0}) {    // screen 1: blue, screen 2, screen 0 again
+        composer->LoadImage(item, false);
+        composer->TransitionEnded();
+    }
+    composer->LoadImage(0, false);  // screen 1 again: red over its own blue picture
+    ASSERT_EQ(requests.back().Screen, 1);
+    EXPECT_EQ(newImages.back().Pixel(62, 37), Blue);
+    EXPECT_EQ(newImages.back().Pixel(75, 45), Red);
+    EXPECT_EQ(newImages.back().Pixel(5, 5), Background);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ inline void PrintTo(const Rect& r, std::ostream* out)
 #include <QApplication>
 
 #include "common/Bitmap32.h"
-#include "display/Monitors.h"
+#include "platform/Monitors.h"
 #include "display/Screens.h"
 
 namespace lumivane {
@@ -65,8 +65,16 @@ public:
     }
 };
 
+// A bitmap of one colour.
+inline Bitmap32 Solid(int w, int h, Color32 c)
+{
+    Bitmap32 b(w, h);
+    b.Clear(c);
+    return b;
+}
+
 // A screen window that only counts its repaint requests.
-class FakeWindow : public TScreenWindow {
+class FakeWindow : public ScreenWindow {
 public:
     explicit FakeWindow(Size size) : m_size(size) {}
     Size ClientSize() const override { return m_size; }

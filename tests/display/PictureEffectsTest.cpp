@@ -104,14 +104,14 @@ TEST(BlendStretchDraw, BlendsThePictureByItsAlphaInsideTheRectOnly)
     Bitmap32 src(2, 2);
     src.Clear(Argb(255, 250, 0, 0));
     src.SetPixel(1, 1, Argb(0, 250, 0, 0));
-    BlendStretchDraw(src, dst, {1, 1, 3, 3}, false, false, nullptr);
+    BlendStretchDraw(src, dst, {1, 1, 3, 3}, StretchResult::Blend, SourceAlpha::Keep, nullptr);
     EXPECT_EQ(dst.Pixel(0, 0), Rgb(0, 0, 200));
     EXPECT_EQ(dst.Pixel(1, 1), Rgb(250, 0, 0));
     EXPECT_EQ(dst.Pixel(2, 2), Rgb(0, 0, 200));  // the transparent source pixel
     EXPECT_EQ(dst.Pixel(3, 1), Rgb(0, 0, 200));
 
     // makeSourceOpaque turns the hole opaque (and changes the source).
-    BlendStretchDraw(src, dst, {1, 1, 3, 3}, false, true, nullptr);
+    BlendStretchDraw(src, dst, {1, 1, 3, 3}, StretchResult::Blend, SourceAlpha::MakeOpaque, nullptr);
     EXPECT_EQ(dst.Pixel(2, 2), Rgb(250, 0, 0));
     EXPECT_EQ(AlphaOf(src.Pixel(1, 1)), 255u);
 }
@@ -129,7 +129,7 @@ TEST(BlendStretchDraw, MaskCutsTheAlphaAndOpaqueResultClearsTheRest)
     Bitmap32 target(4, 1);
     target.Clear(Rgb(1, 1, 1));
     Bitmap32 source = picture;
-    BlendStretchDraw(source, target, {0, 0, 4, 1}, true, true, &mask);
+    BlendStretchDraw(source, target, {0, 0, 4, 1}, StretchResult::Replace, SourceAlpha::MakeOpaque, &mask);
     EXPECT_EQ(target.Pixel(0, 0), Argb(255, 9, 8, 7));
     EXPECT_EQ(AlphaOf(target.Pixel(1, 0)), 0u);
     EXPECT_EQ(AlphaOf(target.Pixel(2, 0)), 128u);
@@ -139,7 +139,7 @@ TEST(BlendStretchDraw, MaskCutsTheAlphaAndOpaqueResultClearsTheRest)
     Bitmap32 wide(6, 1);
     wide.Clear(Rgb(1, 1, 1));
     source = picture;
-    BlendStretchDraw(source, wide, {1, 0, 5, 1}, true, true, &mask);
+    BlendStretchDraw(source, wide, {1, 0, 5, 1}, StretchResult::Replace, SourceAlpha::MakeOpaque, &mask);
     EXPECT_EQ(wide.Pixel(0, 0), 0u);
     EXPECT_EQ(wide.Pixel(1, 0), Argb(255, 9, 8, 7));
     EXPECT_EQ(AlphaOf(wide.Pixel(2, 0)), 0u);
@@ -172,14 +172,14 @@ TEST(BuildImageFrame, SizesRingsAndPictureRect)
     const Rect placed{100, 50, 104, 54};
 
     {  // Plain: the picture stretched to R's size.
-        const TImageFrame f = BuildImageFrame(picture, placed, false, false);
+        const PlacedImageFrame f = BuildImageFrame(picture, placed, FrameBorder::None, RotationRing::None);
         EXPECT_EQ(f.Image.GetSize(), (Size{4, 4}));
         EXPECT_EQ(f.PictureRect, placed);
         EXPECT_EQ(f.Image.Pixel(0, 0), red);
         EXPECT_EQ(f.Image.Pixel(3, 3), red);
     }
     {  // With the frame: 40 larger, frame then picture.
-        const TImageFrame f = BuildImageFrame(picture, placed, true, false);
+        const PlacedImageFrame f = BuildImageFrame(picture, placed, FrameBorder::White, RotationRing::None);
         EXPECT_EQ(f.Image.GetSize(), (Size{44, 44}));
         EXPECT_EQ(f.PictureRect, (Rect{80, 30, 124, 74}));
         EXPECT_EQ(f.Image.Pixel(0, 0), white);
@@ -190,7 +190,7 @@ TEST(BuildImageFrame, SizesRingsAndPictureRect)
         EXPECT_EQ(f.Image.Pixel(43, 43), white);
     }
     {  // ZoomRotate: two pixels more and a transparent outer ring.
-        const TImageFrame f = BuildImageFrame(picture, placed, false, true);
+        const PlacedImageFrame f = BuildImageFrame(picture, placed, FrameBorder::None, RotationRing::Transparent);
         EXPECT_EQ(f.Image.GetSize(), (Size{6, 6}));
         EXPECT_EQ(f.PictureRect, placed);
         EXPECT_EQ(f.Image.Pixel(0, 0), 0u);
@@ -199,7 +199,7 @@ TEST(BuildImageFrame, SizesRingsAndPictureRect)
         EXPECT_EQ(f.Image.Pixel(4, 4), red);
     }
     {  // ZoomRotate with the frame.
-        const TImageFrame f = BuildImageFrame(picture, placed, true, true);
+        const PlacedImageFrame f = BuildImageFrame(picture, placed, FrameBorder::White, RotationRing::Transparent);
         EXPECT_EQ(f.Image.GetSize(), (Size{46, 46}));
         EXPECT_EQ(f.PictureRect, (Rect{80, 30, 124, 74}));
         EXPECT_EQ(f.Image.Pixel(0, 0), 0u);

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "display/DisplayTestSupport.h"
-#include "display/ScreenForm.h"
 #include "display/Screens.h"
 
 namespace lumivane {
 namespace {
 
 // Records the calls and marks what it draws on: pixel (0,0) becomes Rgb(screen, 77, 77).
-class RecordingOverlays : public TAnimatedOverlayHooks {
+class RecordingOverlays : public AnimatedOverlayHooks {
 public:
     void DrawAnimatedOverlays(Bitmap32& target, bool useDevice, int screen) override
     {
@@ -60,30 +59,29 @@ protected:
     FakeWindow second{{40, 30}};
     FakeWindow third{{20, 10}};
     RecordingOverlays overlays;
-    TScreens screens;
+    Screens screens;
 };
 
 TEST_F(ThreeScreens, StartUpShowsEachDesktopAndPreparesRecordsThatAreNeverReady)
 {
     EXPECT_EQ(screens.ScreenCount, 3);
-    EXPECT_EQ(screens.ScreenBuffers[0].GetSize(), (Size{40, 30}));
-    EXPECT_EQ(screens.ScreenBuffers[0].Pixel(39, 29), FakeMonitors::DesktopPixel(0, 39, 29));
-    EXPECT_EQ(screens.ScreenBuffers[2].GetSize(), (Size{20, 10}));
-    EXPECT_EQ(screens.ScreenBuffers[2].Pixel(5, 5), FakeMonitors::DesktopPixel(2, 5, 5));
-    EXPECT_EQ(screens.LastFrames[0].GetSize(), (Size{40, 30}));
-    EXPECT_EQ(screens.LastFrames[0].Pixel(0, 0), 0u);
-    EXPECT_EQ(screens.LastFrames[2].GetSize(), (Size{20, 10}));
+    EXPECT_EQ(screens[0].Buffer().GetSize(), (Size{40, 30}));
+    EXPECT_EQ(screens[0].Buffer().Pixel(39, 29), FakeMonitors::DesktopPixel(0, 39, 29));
+    EXPECT_EQ(screens[2].Buffer().GetSize(), (Size{20, 10}));
+    EXPECT_EQ(screens[2].Buffer().Pixel(5, 5), FakeMonitors::DesktopPixel(2, 5, 5));
+    EXPECT_EQ(screens[0].LastFrame().GetSize(), (Size{40, 30}));
+    EXPECT_EQ(screens[0].LastFrame().Pixel(0, 0), 0u);
+    EXPECT_EQ(screens[2].LastFrame().GetSize(), (Size{20, 10}));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(screens.DXRecords[i].Prepared);
-        EXPECT_FALSE(screens.DXRecords[i].Ready);
-        EXPECT_EQ(screens.DXRecords[i].ScreenIndex, i);
+        EXPECT_TRUE(screens[i].DXRecord().Prepared);
+        EXPECT_FALSE(screens[i].DXRecord().Ready);
+        EXPECT_EQ(screens[i].DXRecord().ScreenIndex, i);
     }
-    EXPECT_EQ(screens.DXRecords[2].Width, 20);
-    EXPECT_FALSE(screens.DXRecords[3].Prepared);
+    EXPECT_EQ(screens[2].DXRecord().Width, 20);
+    EXPECT_FALSE(screens[3].DXRecord().Prepared);
     EXPECT_EQ(screens.CurrentDXScreen, 0);
-    EXPECT_FALSE(screens.HasOwnSurface(0));
-    EXPECT_FALSE(screens.HasOwnSurface(1));
-    EXPECT_TRUE(screens.HasOwnSurface(2));
+    EXPECT_EQ(screens[1].Form(), &second);
+    EXPECT_EQ(screens[2].Monitor(), Rect::FromSize(80, 0, 20, 10));
 }
 
 TEST_F(ThreeScreens, PicturesRotateOverTheScreens)
@@ -93,11 +91,9 @@ TEST_F(ThreeScreens, PicturesRotateOverTheScreens)
         order.push_back(screens.AdvanceScreen());
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
     EXPECT_EQ(screens.CurrentDXScreen, 0);
+    EXPECT_EQ(screens.Target(), &screens[0]);
     screens.AdvanceScreen();
-    screens.SetTargetsToCurrentScreen();
-    EXPECT_EQ(screens.TargetBuffer, &screens.ScreenBuffers[1]);
-    EXPECT_EQ(screens.TargetForm, &second);
-    EXPECT_EQ(screens.TransitionSource, &screens.LastFrames[1]);
+    EXPECT_EQ(screens.Target(), &screens[1]);
 }
 
 TEST(Screens, SixMonitorsGiveFiveScreensAndDisableTwoMonitorsOne)
@@ -106,11 +102,11 @@ TEST(Screens, SixMonitorsGiveFiveScreensAndDisableTwoMonitorsOne)
     for (int i = 0; i < 6; ++i)
         six.push_back(Rect::FromSize(i * 10, 0, 10, 10));
     FakeMonitors monitors(six);
-    TScreens screens;
+    Screens screens;
     screens.StartPrimaryScreen(nullptr);
     screens.DecideScreenCount(false);
     EXPECT_EQ(screens.ScreenCount, 5);
-    EXPECT_EQ(screens.Monitors[4], Rect::FromSize(40, 0, 10, 10));
+    EXPECT_EQ(screens[4].Monitor(), Rect::FromSize(40, 0, 10, 10));
     screens.DecideScreenCount(true);
     EXPECT_EQ(screens.ScreenCount, 1);
     EXPECT_EQ(screens.AdvanceScreen(), 0);
@@ -119,8 +115,8 @@ TEST(Screens, SixMonitorsGiveFiveScreensAndDisableTwoMonitorsOne)
 
 TEST_F(ThreeScreens, NormalPaintIsTheScreenBufferAndAFormWithoutIndexPaintsNothing)
 {
-    EXPECT_EQ(screens.PaintSource(0), &screens.ScreenBuffers[0]);
-    EXPECT_EQ(screens.PaintSource(2), &screens.ScreenBuffers[2]);
+    EXPECT_EQ(screens.PaintSource(0), &screens[0].Buffer());
+    EXPECT_EQ(screens.PaintSource(2), &screens[2].Buffer());
     FakeWindow stranger{{5, 5}};
     EXPECT_EQ(screens.PaintSecondaryScreen(&stranger), nullptr);
     EXPECT_EQ(screens.PaintSecondaryDuringTransition(&stranger), nullptr);
@@ -131,58 +127,58 @@ TEST_F(ThreeScreens, TransitionPaintShowsTheLastFrameWithOverlaysUntilTheFirstFr
 {
     screens.AdvanceScreen();
     screens.AdvanceScreen();  // screen 1 is the target
-    screens.SetTargetsToCurrentScreen();
-    screens.LastFrames[1].Clear(Rgb(1, 2, 3));
-    screens.ScreenBuffers[1].Clear(Rgb(9, 9, 9));  // the new picture, already composed
+    screens[1].KeepLastFrame(Solid(40, 30, Rgb(1, 2, 3)), KeepPicture::LastFrameOnly);
+    screens[1].Show(Solid(40, 30, Rgb(9, 9, 9)));  // the new picture, already composed
+    second.Invalidations = 0;
     screens.InstallTransitionPaintHandler(1);
 
     const Bitmap32* shown = screens.PaintSource(1);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Pixel(5, 5), Rgb(1, 2, 3));
     EXPECT_EQ(shown->Pixel(0, 0), Rgb(1, 77, 77));  // the clock of screen 1
-    EXPECT_EQ(screens.LastFrames[1].Pixel(0, 0), Rgb(1, 2, 3));  // drawn on a copy only
+    EXPECT_EQ(screens[1].LastFrame().Pixel(0, 0), Rgb(1, 2, 3));  // drawn on a copy only
     EXPECT_EQ(screens.PaintSource(1)->Pixel(5, 5), Rgb(1, 2, 3));
-    EXPECT_EQ(screens.PaintSource(0), &screens.ScreenBuffers[0]);  // other screens unaffected
+    EXPECT_EQ(screens.PaintSource(0), &screens[0].Buffer());  // other screens unaffected
 
     Bitmap32 frame(40, 30);
     frame.Clear(Rgb(4, 5, 6));
     screens.CurrentDXScreen = 1;
     screens.PresentTransitionFrame(frame);
     EXPECT_EQ(second.Invalidations, 1);
-    EXPECT_EQ(screens.PaintHandlerOf(1), TPaintHandler::Transition);
-    EXPECT_EQ(screens.PaintSource(1), &screens.ScreenBuffers[1]);
-    EXPECT_EQ(screens.ScreenBuffers[1].Pixel(5, 5), Rgb(4, 5, 6));
+    EXPECT_EQ(screens[1].Handler(), PaintHandler::Transition);
+    EXPECT_EQ(screens.PaintSource(1), &screens[1].Buffer());
+    EXPECT_EQ(screens[1].Buffer().Pixel(5, 5), Rgb(4, 5, 6));
 
     screens.RestoreNormalPaintHandlers();
-    EXPECT_EQ(screens.PaintHandlerOf(1), TPaintHandler::Normal);
+    EXPECT_EQ(screens[1].Handler(), PaintHandler::Normal);
 }
 
 TEST_F(ThreeScreens, CompleteFrameStoresTheLastFrameOpaqueThenDrawsTheOverlays)
 {
     screens.AdvanceScreen();
-    screens.SetTargetsToCurrentScreen();
-    screens.Backgrounds[0].SetSize(40, 30);
-    screens.Backgrounds[0].Clear(Rgb(50, 50, 50));
+    screens[0].Background().SetSize(40, 30);
+    screens[0].Background().Clear(Rgb(50, 50, 50));
     Bitmap32 frame(40, 30);
     frame.Clear(Argb(10, 100, 100, 100));
 
-    screens.CompleteFrame(&frame, false, 0, true);
-    EXPECT_EQ(screens.LastFrames[0].Pixel(3, 3), Rgb(100, 100, 100));
-    EXPECT_EQ(screens.LastFrames[0].Pixel(0, 0), Rgb(100, 100, 100));  // stored before the clock
+    screens.CompleteFrame(frame, false, 0);
+    EXPECT_EQ(screens[0].LastFrame().Pixel(3, 3), Rgb(100, 100, 100));
+    EXPECT_EQ(screens[0].LastFrame().Pixel(0, 0), Rgb(100, 100, 100));  // stored before the clock
     EXPECT_EQ(frame.Pixel(0, 0), Rgb(0, 77, 77));
-    EXPECT_EQ(screens.Backgrounds[0].Pixel(3, 3), Rgb(50, 50, 50));
+    EXPECT_EQ(screens[0].Background().Pixel(3, 3), Rgb(50, 50, 50));
     EXPECT_EQ(overlays.Calls, (std::vector<std::string>{"draw 0"}));
 
     // With KeepPreviousPictures the finished frame becomes the background too.
     screens.KeepPreviousPictures = true;
     frame.Clear(Rgb(120, 0, 0));
-    screens.CompleteFrame(&frame, false, 0, true);
-    EXPECT_EQ(screens.Backgrounds[0].Pixel(3, 3), Rgb(120, 0, 0));
+    screens.CompleteFrame(frame, false, 0);
+    EXPECT_EQ(screens[0].Background().Pixel(3, 3), Rgb(120, 0, 0));
 
-    // Without store only the overlays are drawn.
+    // A frame that is only shown gets the overlays and is not stored.
     frame.Clear(Rgb(7, 7, 7));
-    screens.CompleteFrame(&frame, false, 0, false);
-    EXPECT_EQ(screens.LastFrames[0].Pixel(3, 3), Rgb(120, 0, 0));
+    screens.DrawAnimatedOverlays(frame, false, 0);
+    EXPECT_EQ(frame.Pixel(0, 0), Rgb(0, 77, 77));
+    EXPECT_EQ(screens[0].LastFrame().Pixel(3, 3), Rgb(120, 0, 0));
 }
 
 TEST_F(ThreeScreens, TransitionFrameHookDrawsOnTheFrameThenRedrawsTheOtherScreens)
@@ -198,39 +194,21 @@ TEST_F(ThreeScreens, TransitionFrameHookDrawsOnTheFrameThenRedrawsTheOtherScreen
 TEST(Screens, WithoutOverlayHooksNothingIsDrawn)
 {
     FakeMonitors monitors({Rect::FromSize(0, 0, 4, 4)});
-    TScreens screens;
+    Screens screens;
     screens.StartPrimaryScreen(nullptr);
     Bitmap32 frame(4, 4);
     frame.Clear(Rgb(1, 1, 1));
     screens.TransitionFrameHook(frame);
-    screens.CompleteFrame(&frame, false, 0, false);
+    screens.CompleteFrame(frame, false, 0);
     EXPECT_EQ(frame.Pixel(0, 0), Rgb(1, 1, 1));
 }
 
 TEST(Screens, WithoutADesktopPictureTheFirstPaintIsBlack)
 {
     FakeMonitors monitors({Rect::FromSize(0, 0, 4, 4)}, false);
-    TScreens screens;
+    Screens screens;
     screens.StartPrimaryScreen(nullptr);
-    EXPECT_EQ(screens.ScreenBuffers[0].Pixel(3, 3), Rgb(0, 0, 0));
-}
-
-TEST(ScreenForm, PaintsItsScreenBufferOneToOne)
-{
-    TestApplication();
-    FakeMonitors monitors({Rect::FromSize(0, 0, 16, 8), Rect::FromSize(16, 0, 12, 6)});
-    TScreens screens;
-    screens.StartPrimaryScreen(nullptr);
-    screens.DecideScreenCount(false);
-    TScreenForm form(screens, screens.Monitors[1]);
-    screens.AddSecondaryScreen(1, &form);
-    EXPECT_EQ(form.ClientSize(), (Size{12, 6}));
-    screens.ScreenBuffers[1].Clear(Rgb(10, 20, 30));
-    screens.ScreenBuffers[1].SetPixel(11, 5, Argb(0, 200, 100, 50));  // alpha ignored
-    const QImage shown = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), QSize(12, 6));
-    EXPECT_EQ(shown.pixel(0, 0), qRgb(10, 20, 30));
-    EXPECT_EQ(shown.pixel(11, 5), qRgb(200, 100, 50));
+    EXPECT_EQ(screens[0].Buffer().Pixel(3, 3), Rgb(0, 0, 0));
 }
 
 TEST(Monitors, SystemListHasThePrimaryFirst)

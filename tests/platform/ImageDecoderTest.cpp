@@ -1,4 +1,5 @@
 #include "platform/ImageDecoder.h"
+#include "platform/QtImage.h"
 
 #include <gtest/gtest.h>
 

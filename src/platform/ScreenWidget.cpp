@@ -1,4 +1,4 @@
-#include "display/ScreenForm.h"
+#include "platform/ScreenWidget.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,18 +17,16 @@ void PaintBitmap(QPainter& painter, const Bitmap32& bitmap)
     painter.drawImage(0, 0, image);
 }
 
-TScreenForm::TScreenForm(TScreens& screens, const Rect& monitor, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_screens(screens)
+ScreenWidget::ScreenWidget(PaintSource source, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_source(std::move(source))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(monitor.Left, monitor.Top, monitor.Width(), monitor.Height());
 }
 
-void TScreenForm::paintEvent(QPaintEvent*)
+void ScreenWidget::paintEvent(QPaintEvent*)
 {
-    const int screen = m_screens.ScreenIndexOfForm(this);
-    const Bitmap32* source = screen >= 0 ? m_screens.PaintSource(screen) : nullptr;
+    const Bitmap32* source = m_source ? m_source() : nullptr;
     QPainter painter(this);
     if (source)
         PaintBitmap(painter, *source);

@@ -1,4 +1,4 @@
-#include "display/Monitors.h"
+#include "platform/Monitors.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "display/Raster.h"
 
 namespace lumivane {
 
@@ -104,16 +103,14 @@ void CopyDesktopPicture(Bitmap32& canvas, int monitorIndex)
     }
     Bitmap32 picture;
     const bool grabbed = provider ? provider(picture, monitorIndex, monitor) : GrabDesktop(picture, monitorIndex, monitor);
-    FillSolidRect(canvas, area, 0xFF000000u);
-    if (!grabbed)
-        return;
-    const int width = std::min(area.Width(), picture.Width());
-    const int height = std::min(area.Height(), picture.Height());
-    for (int y = 0; y < height; ++y) {
-        const Color32* from = picture.Row(y);
+    // The area starts at (0,0); what the grab does not cover stays black.
+    const int width = grabbed ? std::min(area.Width(), picture.Width()) : 0;
+    const int height = grabbed ? std::min(area.Height(), picture.Height()) : 0;
+    for (int y = 0; y < area.Height(); ++y) {
         Color32* to = canvas.Row(y);
-        for (int x = 0; x < width; ++x)
-            to[x] = from[x] | 0xFF000000u;
+        const Color32* from = y < height ? picture.Row(y) : nullptr;
+        for (int x = 0; x < area.Width(); ++x)
+            to[x] = from && x < width ? from[x] | 0xFF000000u : 0xFF000000u;
     }
 }
 
