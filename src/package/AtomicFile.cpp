@@ -26,11 +26,11 @@ void RemoveAbandonedTemporaries(const std::string& folder, const std::string& pr
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string path, std::int64_t maxSize) : path_(std::move(path)), maxSize_(maxSize) {}
+AtomicFile::AtomicFile(std::string path, std::int64_t maxSize) : m_path(std::move(path)), m_maxSize(maxSize) {}
 
 std::optional<std::string> AtomicFile::Read() const
 {
-    std::optional<files::FileContent> content = files::ReadRegularFile(path_, maxSize_);
+    std::optional<files::FileContent> content = files::ReadRegularFile(m_path, m_maxSize);
     if (!content)
         return std::nullopt;
     return std::move(content->Bytes);
@@ -38,20 +38,20 @@ std::optional<std::string> AtomicFile::Read() const
 
 void AtomicFile::Reached(Step step) const
 {
-    if (stepHook_)
-        stepHook_(step);
+    if (m_stepHook)
+        m_stepHook(step);
 }
 
 bool AtomicFile::Update(const Change& change)
 {
     // A link is kept: the rename replaces the file it leads to.
-    const std::string target = files::ResolveLinks(path_);
+    const std::string target = files::ResolveLinks(m_path);
     const std::string folder = files::FolderOf(target);
     files::CreateFolders(folder);
     files::FileLock lock(target + ".lock");
 
     // Under the lock the file is ours: read what others wrote since, then change it.
-    std::optional<files::FileContent> current = files::ReadRegularFile(target, maxSize_);
+    std::optional<files::FileContent> current = files::ReadRegularFile(target, m_maxSize);
     std::optional<std::string> replacement =
         change(current ? std::optional<std::string>(std::move(current->Bytes)) : std::nullopt);
     if (!replacement)

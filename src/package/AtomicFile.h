@@ -32,7 +32,7 @@ public:
     // the reason. A file larger than `maxSize` is refused rather than read.
     AtomicFile(std::string path, std::int64_t maxSize);
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
     // The current content; nullopt when there is no file.
     std::optional<std::string> Read() const;
@@ -47,14 +47,14 @@ public:
     // Test seam: called at each step of a replacement. Throwing from it (or ending the
     // process) simulates a failure at that step.
     enum class Step { TemporaryCreated, TemporaryWritten, BeforeRename };
-    void SetStepHook(std::function<void(Step)> hook) { stepHook_ = std::move(hook); }
+    void SetStepHook(std::function<void(Step)> hook) { m_stepHook = std::move(hook); }
 
 private:
     void Reached(Step step) const;
 
-    std::string path_;
-    std::int64_t maxSize_;
-    std::function<void(Step)> stepHook_;
+    std::string m_path;
+    std::int64_t m_maxSize;
+    std::function<void(Step)> m_stepHook;
 };
 
 }  // namespace lumivane

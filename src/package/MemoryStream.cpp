@@ -10,19 +10,19 @@ void MemoryStream::Write(const void* data, std::size_t size)
     if (size == 0)
         return;
     // A position past the end leaves a zero-filled gap, as a file seek past the end would.
-    if (bytes_.size() < position_ + size)
-        bytes_.resize(position_ + size);
-    std::memcpy(bytes_.data() + position_, data, size);
-    position_ += size;
+    if (m_bytes.size() < m_position + size)
+        m_bytes.resize(m_position + size);
+    std::memcpy(m_bytes.data() + m_position, data, size);
+    m_position += size;
 }
 
 std::size_t MemoryStream::Read(void* data, std::size_t size)
 {
-    if (position_ >= bytes_.size())
+    if (m_position >= m_bytes.size())
         return 0;
-    const std::size_t count = std::min(size, bytes_.size() - position_);
-    std::memcpy(data, bytes_.data() + position_, count);
-    position_ += count;
+    const std::size_t count = std::min(size, m_bytes.size() - m_position);
+    std::memcpy(data, m_bytes.data() + m_position, count);
+    m_position += count;
     return count;
 }
 

@@ -11,24 +11,24 @@ namespace lumivane {
 // needed, and moves the position past the written bytes; Read copies from the position.
 class MemoryStream {
 public:
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-    std::vector<std::uint8_t>& Bytes() { return bytes_; }
-    std::size_t Size() const { return bytes_.size(); }
-    std::size_t Position() const { return position_; }
-    void SetPosition(std::size_t position) { position_ = position; }
+    const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
+    std::vector<std::uint8_t>& Bytes() { return m_bytes; }
+    std::size_t Size() const { return m_bytes.size(); }
+    std::size_t Position() const { return m_position; }
+    void SetPosition(std::size_t position) { m_position = position; }
 
     void Clear()
     {
-        bytes_.clear();
-        position_ = 0;
+        m_bytes.clear();
+        m_position = 0;
     }
 
     void Write(const void* data, std::size_t size);
     std::size_t Read(void* data, std::size_t size);
 
 private:
-    std::vector<std::uint8_t> bytes_;
-    std::size_t position_ = 0;
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_position = 0;
 };
 
 }  // namespace lumivane

@@ -12,28 +12,28 @@ namespace lumivane {
 
 PackageFile::PackageFile(const std::string& path)
 {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
         throw PackageError("cannot open " + path + ": " + std::strerror(errno));
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd_);
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(m_fd);
         throw PackageError(path + " is not a regular file");
     }
-    length_ = static_cast<std::int64_t>(info.st_size);
+    m_length = static_cast<std::int64_t>(info.st_size);
 }
 
 PackageFile::~PackageFile()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void PackageFile::ReadAt(std::int64_t position, void* buffer, std::size_t size) const
 {
-    if (!RangeFits(position, static_cast<std::int64_t>(size), length_))
+    if (!RangeFits(position, static_cast<std::int64_t>(size), m_length))
         throw PackageError("read of " + std::to_string(size) + " bytes at " + std::to_string(position) +
-                           " lies beyond the end of the file (" + std::to_string(length_) + " bytes)");
+                           " lies beyond the end of the file (" + std::to_string(m_length) + " bytes)");
     if (ReadSomeAt(position, buffer, size) != size)
         throw PackageError("short read at " + std::to_string(position));
 }
@@ -45,7 +45,7 @@ std::size_t PackageFile::ReadSomeAt(std::int64_t position, void* buffer, std::si
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(fd_, out + done, size - done, static_cast<off_t>(position + done));
+        const ssize_t got = ::pread(m_fd, out + done, size - done, static_cast<off_t>(position + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -16,7 +16,7 @@ public:
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
 
-    std::int64_t Length() const { return length_; }
+    std::int64_t Length() const { return m_length; }
 
     // Reads exactly size bytes at position; throws PackageError when the range does not lie
     // inside the file or the read comes up short.
@@ -26,8 +26,8 @@ public:
     std::size_t ReadSomeAt(std::int64_t position, void* buffer, std::size_t size) const noexcept;
 
 private:
-    int fd_ = -1;
-    std::int64_t length_ = 0;
+    int m_fd = -1;
+    std::int64_t m_length = 0;
 };
 
 // True when [position, position + size) lies inside [0, limit); all values 64-bit, negative

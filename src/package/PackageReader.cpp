@@ -10,17 +10,17 @@
 
 namespace lumivane {
 
-PackageReader::PackageReader(std::string path) : path_(std::move(path)) {}
+PackageReader::PackageReader(std::string path) : m_path(std::move(path)) {}
 
 void PackageReader::RequireTrailer() const
 {
-    if (!haveTrailer_)
+    if (!m_haveTrailer)
         throw PackageError("the package trailer has not been read");
 }
 
 void PackageReader::ReadTrailer()
 {
-    PackageFile file(path_);
+    PackageFile file(m_path);
     const std::int64_t length = file.Length();
     if (length < kTrailerAndSignatureSize)
         throw PackageError("the file is too short to hold a package");
@@ -64,37 +64,37 @@ void PackageReader::ReadTrailer()
     next(blocks.StringBlock, trailer.StringBlockSize, "StringBlockSize");
     blocks.NamedData = position;
 
-    trailer_ = trailer;
-    fileLength_ = length;
-    packageStart_ = packageStart;
-    trailerStart_ = trailerStart;
-    blocks_ = blocks;
-    named_.clear();
-    namedBase_ = blocks.NamedData;
-    haveTrailer_ = true;
+    m_trailer = trailer;
+    m_fileLength = length;
+    m_packageStart = packageStart;
+    m_trailerStart = trailerStart;
+    m_blocks = blocks;
+    m_named.clear();
+    m_namedBase = blocks.NamedData;
+    m_haveTrailer = true;
 }
 
 void PackageReader::ReadNamedDataDirectory()
 {
     RequireTrailer();
-    PackageFile file(path_);
+    PackageFile file(m_path);
     std::uint8_t countBytes[4];
-    if (!RangeFits(blocks_.NamedData, 4, trailerStart_))
+    if (!RangeFits(m_blocks.NamedData, 4, m_trailerStart))
         throw PackageError("the named data directory lies beyond the end of the package");
-    file.ReadAt(blocks_.NamedData, countBytes, 4);
+    file.ReadAt(m_blocks.NamedData, countBytes, 4);
     const std::int32_t count = ReadInt32LE(countBytes);
     const std::int64_t directorySize = std::int64_t(count) * kNamedDataEntrySize;
-    if (count < 0 || !RangeFits(blocks_.NamedData + 4, directorySize, trailerStart_))
+    if (count < 0 || !RangeFits(m_blocks.NamedData + 4, directorySize, m_trailerStart))
         throw PackageError("named data count " + std::to_string(count) + " does not fit the package");
 
     std::vector<std::uint8_t> directory(static_cast<std::size_t>(directorySize));
-    file.ReadAt(blocks_.NamedData + 4, directory.data(), directory.size());
+    file.ReadAt(m_blocks.NamedData + 4, directory.data(), directory.size());
     TNamedDataLookupArray entries;
     entries.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
         entries.push_back(ParseNamedDataEntry(directory.data() + std::size_t(i) * kNamedDataEntrySize));
-    named_ = std::move(entries);
-    namedBase_ = blocks_.NamedData + 4 + directorySize;
+    m_named = std::move(entries);
+    m_namedBase = m_blocks.NamedData + 4 + directorySize;
 }
 
 std::string ReadPackageString(const PackageFile& file, std::int64_t& position, std::int64_t limit)
@@ -115,11 +115,11 @@ std::string ReadPackageString(const PackageFile& file, std::int64_t& position, s
 TSCVarSizeInfo PackageReader::ReadTexts() const
 {
     RequireTrailer();
-    PackageFile file(path_);
+    PackageFile file(m_path);
     TSCVarSizeInfo texts;
-    std::int64_t position = blocks_.StringBlock;
+    std::int64_t position = m_blocks.StringBlock;
     for (int field : kPackageTextFileOrder)
-        texts.*(PackageTextFields()[field].Text) = ReadPackageString(file, position, trailerStart_);
+        texts.*(PackageTextFields()[field].Text) = ReadPackageString(file, position, m_trailerStart);
     return texts;
 }
 
@@ -129,14 +129,14 @@ std::vector<Record> PackageReader::ReadTable(std::int64_t start, std::int32_t co
 {
     RequireTrailer();
     const std::int64_t bytes = std::int64_t(count) * recordSize;
-    if (count < 0 || !RangeFits(start, bytes, trailerStart_))
+    if (count < 0 || !RangeFits(start, bytes, m_trailerStart))
         throw PackageError(std::string(what) + " of " + std::to_string(count) +
                            " records runs beyond the end of the package");
     std::vector<Record> records;
     if (count == 0)
         return records;
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(bytes));
-    PackageFile(path_).ReadAt(start, raw.data(), raw.size());
+    PackageFile(m_path).ReadAt(start, raw.data(), raw.size());
     records.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
         records.push_back(parse(raw.data() + std::size_t(i) * recordSize));
@@ -145,30 +145,30 @@ std::vector<Record> PackageReader::ReadTable(std::int64_t start, std::int32_t co
 
 std::vector<TSaverItem> PackageReader::ReadItemTable() const
 {
-    return ReadTable(blocks_.ItemTable, trailer_.ItemCount, kSaverItemSize, &ParseSaverItem, "the item table");
+    return ReadTable(m_blocks.ItemTable, m_trailer.ItemCount, kSaverItemSize, &ParseSaverItem, "the item table");
 }
 
 std::vector<TMaskRecord> PackageReader::ReadMaskTable() const
 {
-    return ReadTable(blocks_.MaskTable, trailer_.MaskCount, kMaskRecordSize, &ParseMaskRecord, "the mask table");
+    return ReadTable(m_blocks.MaskTable, m_trailer.MaskCount, kMaskRecordSize, &ParseMaskRecord, "the mask table");
 }
 
 std::vector<TEnterSoundRecord> PackageReader::ReadEnterSoundTable() const
 {
-    return ReadTable(blocks_.EnterSoundTable, trailer_.EnterSoundCount, kEnterSoundRecordSize,
+    return ReadTable(m_blocks.EnterSoundTable, m_trailer.EnterSoundCount, kEnterSoundRecordSize,
                      &ParseEnterSoundRecord, "the enter-sound table");
 }
 
 std::vector<TSaverItem> PackageReader::ReadMelodyTable() const
 {
-    return ReadTable(blocks_.MelodyTable, trailer_.MelodyCount, kSaverItemSize, &ParseSaverItem,
+    return ReadTable(m_blocks.MelodyTable, m_trailer.MelodyCount, kSaverItemSize, &ParseSaverItem,
                      "the melody table");
 }
 
 const TNamedDataEntry* PackageReader::FindNamedData(std::string_view key) const
 {
     const std::string wanted = NamedDataKey(key);
-    for (const TNamedDataEntry& entry : named_)
+    for (const TNamedDataEntry& entry : m_named)
         if (entry.Name == wanted)
             return &entry;
     return nullptr;
@@ -178,8 +178,8 @@ bool PackageReader::NamedDataExists(std::string_view key) const { return FindNam
 
 std::vector<std::uint8_t> PackageReader::ReadNamedBytes(const TNamedDataEntry& entry) const
 {
-    PackageFile file(path_);
-    const std::int64_t position = namedBase_ + entry.Offset;
+    PackageFile file(m_path);
+    const std::int64_t position = m_namedBase + entry.Offset;
     if (entry.Offset < 0 || !RangeFits(position, entry.Size, file.Length()))
         throw PackageError("named data " + entry.Name + " lies beyond the end of the file");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry.Size));

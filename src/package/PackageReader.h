@@ -63,23 +63,23 @@ public:
     std::vector<TEnterSoundRecord> ReadEnterSoundTable() const;
     std::vector<TSaverItem> ReadMelodyTable() const;
 
-    const std::string& Path() const { return path_; }
-    const TPackageTrailer& Trailer() const { return trailer_; }
-    std::int64_t FileLength() const { return fileLength_; }
-    std::int64_t PackageStart() const { return packageStart_; }
-    const TPackageBlocks& Blocks() const { return blocks_; }
+    const std::string& Path() const { return m_path; }
+    const TPackageTrailer& Trailer() const { return m_trailer; }
+    std::int64_t FileLength() const { return m_fileLength; }
+    std::int64_t PackageStart() const { return m_packageStart; }
+    const TPackageBlocks& Blocks() const { return m_blocks; }
 
     // Absolute positions of record data: items, masks and enter sounds count from
     // PackageStart, melodies from the start of the melody table.
-    std::int64_t DataPosition(const TSaverItem& item) const { return packageStart_ + item.Offset; }
-    std::int64_t DataPosition(const TMaskRecord& mask) const { return packageStart_ + mask.Offset; }
-    std::int64_t DataPosition(const TEnterSoundRecord& sound) const { return packageStart_ + sound.Offset; }
-    std::int64_t MelodyPosition(const TSaverItem& melody) const { return blocks_.MelodyTable + melody.Offset; }
+    std::int64_t DataPosition(const TSaverItem& item) const { return m_packageStart + item.Offset; }
+    std::int64_t DataPosition(const TMaskRecord& mask) const { return m_packageStart + mask.Offset; }
+    std::int64_t DataPosition(const TEnterSoundRecord& sound) const { return m_packageStart + sound.Offset; }
+    std::int64_t MelodyPosition(const TSaverItem& melody) const { return m_blocks.MelodyTable + melody.Offset; }
 
     // Named data. Keys are padded with spaces to 16 characters or cut to their first 16,
     // compared exactly and case-sensitively; the first match in directory order wins.
-    const TNamedDataLookupArray& NamedData() const { return named_; }
-    std::int64_t NamedDataBase() const { return namedBase_; }
+    const TNamedDataLookupArray& NamedData() const { return m_named; }
+    std::int64_t NamedDataBase() const { return m_namedBase; }
     const TNamedDataEntry* FindNamedData(std::string_view key) const;
     bool NamedDataExists(std::string_view key) const;
     // On success the stream holds exactly the entry's bytes, positioned at 0. A missing key
@@ -99,15 +99,15 @@ private:
                                   Record (*parse)(const std::uint8_t*), const char* what) const;
     void RequireTrailer() const;
 
-    std::string path_;
-    bool haveTrailer_ = false;
-    TPackageTrailer trailer_;
-    std::int64_t fileLength_ = 0;
-    std::int64_t packageStart_ = 0;
-    std::int64_t trailerStart_ = 0;
-    TPackageBlocks blocks_;
-    TNamedDataLookupArray named_;
-    std::int64_t namedBase_ = 0;
+    std::string m_path;
+    bool m_haveTrailer = false;
+    TPackageTrailer m_trailer;
+    std::int64_t m_fileLength = 0;
+    std::int64_t m_packageStart = 0;
+    std::int64_t m_trailerStart = 0;
+    TPackageBlocks m_blocks;
+    TNamedDataLookupArray m_named;
+    std::int64_t m_namedBase = 0;
 };
 
 // Reads one text of the string block at position: a 16-bit unsigned length and that many

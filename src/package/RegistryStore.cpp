@@ -28,7 +28,7 @@ auto OnTheFile(Operation operation)
 
 const RegistryKeySnapshot::Value* RegistryKeySnapshot::FindValue(const std::string& name) const
 {
-    for (const Value& value : values_)
+    for (const Value& value : m_values)
         if (SameName(value.Name, name))
             return &value;
     return nullptr;
@@ -65,7 +65,7 @@ std::optional<std::string> RegistryKeySnapshot::ReadString(const std::string& na
 std::vector<std::string> RegistryKeySnapshot::ValueNames() const
 {
     std::vector<std::string> names;
-    for (const Value& value : values_)
+    for (const Value& value : m_values)
         names.push_back(value.Name);
     return names;
 }
@@ -104,7 +104,7 @@ RegistryBatch& RegistryBatch::DeleteKey(std::string key)
 
 // ---- RegistryStore ------------------------------------------------------------------
 
-RegistryStore::RegistryStore(std::string filePath) : file_(std::move(filePath), kMaxFileSize) {}
+RegistryStore::RegistryStore(std::string filePath) : m_file(std::move(filePath), kMaxFileSize) {}
 
 std::string RegistryStore::DefaultPath()
 {
@@ -123,7 +123,7 @@ std::string RegistryStore::DefaultPath()
 
 RegistryDocument RegistryStore::Load() const
 {
-    const std::optional<std::string> text = OnTheFile([&] { return file_.Read(); });
+    const std::optional<std::string> text = OnTheFile([&] { return m_file.Read(); });
     return text ? ParseRegistryText(*text) : RegistryDocument{};
 }
 
@@ -139,9 +139,9 @@ std::optional<RegistryKeySnapshot> RegistryStore::OpenKey(const std::string& key
     if (!found)
         return std::nullopt;
     RegistryKeySnapshot snapshot;
-    snapshot.values_ = found->Values();
+    snapshot.m_values = found->Values();
     for (const auto& sub : found->SubKeys())
-        snapshot.subKeys_.push_back(sub->Name());
+        snapshot.m_subKeys.push_back(sub->Name());
     return snapshot;
 }
 
@@ -242,7 +242,7 @@ int RegistryStore::ApplyCounted(const RegistryBatch& batch)
         return false;
     };
     OnTheFile([&] {
-        return file_.Update([&](const std::optional<std::string>& current) -> std::optional<std::string> {
+        return m_file.Update([&](const std::optional<std::string>& current) -> std::optional<std::string> {
             RegistryDocument document = current ? ParseRegistryText(*current) : RegistryDocument{};
             changes = 0;
             for (const RegistryBatch::Operation& operation : batch.Operations)

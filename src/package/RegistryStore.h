@@ -49,13 +49,13 @@ public:
     std::optional<std::string> ReadString(const std::string& name) const;
     // Names in their stored spelling and order.
     std::vector<std::string> ValueNames() const;
-    const std::vector<std::string>& SubKeyNames() const { return subKeys_; }
-    const std::vector<Value>& Values() const { return values_; }
+    const std::vector<std::string>& SubKeyNames() const { return m_subKeys; }
+    const std::vector<Value>& Values() const { return m_values; }
 
 private:
     friend class RegistryStore;
-    std::vector<Value> values_;
-    std::vector<std::string> subKeys_;
+    std::vector<Value> m_values;
+    std::vector<std::string> m_subKeys;
 };
 
 // Several changes that are applied together, under one lock and one file replacement.
@@ -92,7 +92,7 @@ public:
     // ($XDG_CONFIG_HOME defaulting to ~/.config).
     static std::string DefaultPath();
 
-    const std::string& FilePath() const { return file_.Path(); }
+    const std::string& FilePath() const { return m_file.Path(); }
 
     // Reading. A key path is relative to HKEY_CURRENT_USER; a leading backslash and empty
     // parts are ignored, so "\Software\X" and "Software\X" name the same key.
@@ -121,14 +121,14 @@ public:
     // Test seam: called at each step of a write. Throwing from it (or ending the process)
     // simulates a failure at that step.
     using WriteStep = AtomicFile::Step;
-    void SetWriteStepHook(std::function<void(WriteStep)> hook) { file_.SetStepHook(std::move(hook)); }
+    void SetWriteStepHook(std::function<void(WriteStep)> hook) { m_file.SetStepHook(std::move(hook)); }
 
 private:
     // Applies the batch; returns how many operations changed something.
     int ApplyCounted(const RegistryBatch& batch);
     RegistryDocument Load() const;
 
-    AtomicFile file_;
+    AtomicFile m_file;
 };
 
 }  // namespace lumivane

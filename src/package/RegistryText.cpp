@@ -148,36 +148,36 @@ void NoteRemoved(const List& list, std::unique_ptr<Index>& index, NameOf nameOf)
 }  // namespace
 
 RegistryKey::RegistryKey() = default;
-RegistryKey::RegistryKey(std::string name) : name_(std::move(name)) {}
+RegistryKey::RegistryKey(std::string name) : m_name(std::move(name)) {}
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 
 RegistryKey::~RegistryKey()
 {
-    std::vector<std::unique_ptr<RegistryKey>> pending = std::move(subKeys_);
+    std::vector<std::unique_ptr<RegistryKey>> pending = std::move(m_subKeys);
     while (!pending.empty()) {
         std::unique_ptr<RegistryKey> key = std::move(pending.back());
         pending.pop_back();
-        for (auto& sub : key->subKeys_)
+        for (auto& sub : key->m_subKeys)
             pending.push_back(std::move(sub));
-        key->subKeys_.clear();
+        key->m_subKeys.clear();
     }
 }
 
 std::size_t RegistryKey::FindSubKeyPosition(std::string_view name) const
 {
-    return Position(subKeys_, subKeyIndex_, name, NameOfSubKey);
+    return Position(m_subKeys, m_subKeyIndex, name, NameOfSubKey);
 }
 
 std::size_t RegistryKey::FindValuePosition(std::string_view name) const
 {
-    return Position(values_, valueIndex_, name, NameOfValue);
+    return Position(m_values, m_valueIndex, name, NameOfValue);
 }
 
 RegistryKey* RegistryKey::FindSubKey(std::string_view name) const
 {
     const std::size_t position = FindSubKeyPosition(name);
-    return position == kNotFound ? nullptr : subKeys_[position].get();
+    return position == kNotFound ? nullptr : m_subKeys[position].get();
 }
 
 RegistryKey& RegistryKey::SubKey(std::string_view name, bool* created)
@@ -186,11 +186,11 @@ RegistryKey& RegistryKey::SubKey(std::string_view name, bool* created)
         *created = false;
     if (RegistryKey* found = FindSubKey(name))
         return *found;
-    subKeys_.push_back(std::make_unique<RegistryKey>(std::string(name)));
-    NoteAppended(subKeys_, subKeyIndex_, NameOfSubKey);
+    m_subKeys.push_back(std::make_unique<RegistryKey>(std::string(name)));
+    NoteAppended(m_subKeys, m_subKeyIndex, NameOfSubKey);
     if (created)
         *created = true;
-    return *subKeys_.back();
+    return *m_subKeys.back();
 }
 
 bool RegistryKey::RemoveSubKey(std::string_view name)
@@ -198,26 +198,26 @@ bool RegistryKey::RemoveSubKey(std::string_view name)
     const std::size_t position = FindSubKeyPosition(name);
     if (position == kNotFound)
         return false;
-    subKeys_.erase(subKeys_.begin() + static_cast<std::ptrdiff_t>(position));
-    NoteRemoved(subKeys_, subKeyIndex_, NameOfSubKey);
+    m_subKeys.erase(m_subKeys.begin() + static_cast<std::ptrdiff_t>(position));
+    NoteRemoved(m_subKeys, m_subKeyIndex, NameOfSubKey);
     return true;
 }
 
 const RegistryValue* RegistryKey::FindValue(std::string_view name) const
 {
     const std::size_t position = FindValuePosition(name);
-    return position == kNotFound ? nullptr : &values_[position];
+    return position == kNotFound ? nullptr : &m_values[position];
 }
 
 bool RegistryKey::SetValue(const RegistryValue& value)
 {
     const std::size_t position = FindValuePosition(value.Name);
     if (position == kNotFound) {
-        values_.push_back(value);
-        NoteAppended(values_, valueIndex_, NameOfValue);
+        m_values.push_back(value);
+        NoteAppended(m_values, m_valueIndex, NameOfValue);
         return true;
     }
-    RegistryValue& stored = values_[position];
+    RegistryValue& stored = m_values[position];
     RegistryValue replacement = value;
     replacement.Name = stored.Name;
     if (replacement.Type == RegistryValueType::Integer)
@@ -235,8 +235,8 @@ bool RegistryKey::RemoveValue(std::string_view name)
     const std::size_t position = FindValuePosition(name);
     if (position == kNotFound)
         return false;
-    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
-    NoteRemoved(values_, valueIndex_, NameOfValue);
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(position));
+    NoteRemoved(m_values, m_valueIndex, NameOfValue);
     return true;
 }
 
@@ -340,26 +340,26 @@ std::optional<std::string> UnescapeKeyName(std::string_view text)
 // A cursor over one line, for the value syntax.
 class LineReader {
 public:
-    explicit LineReader(std::string_view line) : line_(line) {}
+    explicit LineReader(std::string_view line) : m_line(line) {}
 
-    bool AtEnd() const { return position_ >= line_.size(); }
+    bool AtEnd() const { return m_position >= m_line.size(); }
     void SkipBlanks()
     {
-        while (!AtEnd() && (line_[position_] == ' ' || line_[position_] == '\t'))
-            ++position_;
+        while (!AtEnd() && (m_line[m_position] == ' ' || m_line[m_position] == '\t'))
+            ++m_position;
     }
     bool Take(char c)
     {
-        if (AtEnd() || line_[position_] != c)
+        if (AtEnd() || m_line[m_position] != c)
             return false;
-        ++position_;
+        ++m_position;
         return true;
     }
     bool TakeWordIgnoringCase(std::string_view word)
     {
-        if (line_.size() - position_ < word.size() || !SameName(line_.substr(position_, word.size()), word))
+        if (m_line.size() - m_position < word.size() || !SameName(m_line.substr(m_position, word.size()), word))
             return false;
-        position_ += word.size();
+        m_position += word.size();
         return true;
     }
 
@@ -370,7 +370,7 @@ public:
             return std::nullopt;
         std::string out;
         while (!AtEnd()) {
-            const char c = line_[position_++];
+            const char c = m_line[m_position++];
             if (c == '"')
                 return out;
             if (c != '\\') {
@@ -379,16 +379,16 @@ public:
             }
             if (AtEnd())
                 return std::nullopt;
-            const char escaped = line_[position_++];
+            const char escaped = m_line[m_position++];
             if (escaped == '\\' || escaped == '"') {
                 out += escaped;
-            } else if (escaped == 'x' && line_.size() - position_ >= 2) {
-                const int high = HexValue(line_[position_]);
-                const int low = HexValue(line_[position_ + 1]);
+            } else if (escaped == 'x' && m_line.size() - m_position >= 2) {
+                const int high = HexValue(m_line[m_position]);
+                const int low = HexValue(m_line[m_position + 1]);
                 if (high < 0 || low < 0)
                     return std::nullopt;
                 out += static_cast<char>(high * 16 + low);
-                position_ += 2;
+                m_position += 2;
             } else {
                 return std::nullopt;
             }
@@ -401,11 +401,11 @@ public:
     {
         std::uint32_t value = 0;
         std::size_t digits = 0;
-        while (!AtEnd() && HexValue(line_[position_]) >= 0) {
+        while (!AtEnd() && HexValue(m_line[m_position]) >= 0) {
             if (++digits > 8)
                 return std::nullopt;
-            value = value * 16 + static_cast<std::uint32_t>(HexValue(line_[position_]));
-            ++position_;
+            value = value * 16 + static_cast<std::uint32_t>(HexValue(m_line[m_position]));
+            ++m_position;
         }
         if (digits == 0)
             return std::nullopt;
@@ -413,8 +413,8 @@ public:
     }
 
 private:
-    std::string_view line_;
-    std::size_t position_ = 0;
+    std::string_view m_line;
+    std::size_t m_position = 0;
 };
 
 std::optional<RegistryValue> ParseValueLine(std::string_view line)

@@ -71,21 +71,21 @@ public:
     RegistryKey(RegistryKey&&) noexcept;
     RegistryKey& operator=(RegistryKey&&) noexcept;
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return m_name; }
 
     RegistryKey* FindSubKey(std::string_view name) const;
     // The sub-key of that name, appended when missing; `created` tells which.
     RegistryKey& SubKey(std::string_view name, bool* created = nullptr);
     // Removes the sub-key with everything below it; false when there was none.
     bool RemoveSubKey(std::string_view name);
-    const std::vector<std::unique_ptr<RegistryKey>>& SubKeys() const { return subKeys_; }
+    const std::vector<std::unique_ptr<RegistryKey>>& SubKeys() const { return m_subKeys; }
 
     const RegistryValue* FindValue(std::string_view name) const;
     // Replaces the value of that name (keeping its stored spelling and place) or appends it;
     // true when something changed.
     bool SetValue(const RegistryValue& value);
     bool RemoveValue(std::string_view name);
-    const std::vector<RegistryValue>& Values() const { return values_; }
+    const std::vector<RegistryValue>& Values() const { return m_values; }
 
     // Lines of this key's sections that could not be understood, without their line ending.
     std::vector<std::string> KeptLines;
@@ -95,13 +95,13 @@ private:
     std::size_t FindSubKeyPosition(std::string_view name) const;
     std::size_t FindValuePosition(std::string_view name) const;
 
-    std::string name_;
-    std::vector<RegistryValue> values_;
-    std::vector<std::unique_ptr<RegistryKey>> subKeys_;
+    std::string m_name;
+    std::vector<RegistryValue> m_values;
+    std::vector<std::unique_ptr<RegistryKey>> m_subKeys;
     // Built once a key has many sub-keys or values, so that reading a file with a hundred
     // thousand keys takes linear time; small keys are searched directly.
-    std::unique_ptr<NameIndex> subKeyIndex_;
-    std::unique_ptr<NameIndex> valueIndex_;
+    std::unique_ptr<NameIndex> m_subKeyIndex;
+    std::unique_ptr<NameIndex> m_valueIndex;
 };
 
 // A whole file: the hives with their keys, and the lines kept around them.

@@ -64,19 +64,19 @@ std::span<const SettingDescriptor> SaverSettingsTable()
 
 SettingsTypeMismatch::SettingsTypeMismatch(std::string filePath, std::string keyPath, RegistryValue stored)
     : PackageError("The stored setting \"" + stored.Name + "\" has the wrong type"),
-      filePath_(std::move(filePath)),
-      keyPath_(std::move(keyPath)),
-      stored_(std::move(stored))
+      m_filePath(std::move(filePath)),
+      m_keyPath(std::move(keyPath)),
+      m_stored(std::move(stored))
 {
 }
 
 std::string SettingsTypeMismatch::Location() const
 {
-    const char* expected = stored_.Type == RegistryValueType::String ? "a number (dword:hex digits)"
+    const char* expected = m_stored.Type == RegistryValueType::String ? "a number (dword:hex digits)"
                                                                      : "a text in double quotes";
-    return "The stored setting \"" + stored_.Name + "\" has the wrong type; it should be " + expected
-        + ".\n  file:  " + filePath_ + "\n  key:   " + FormatSectionHeader(keyPath_) + "\n  value: "
-        + FormatValueLine(stored_);
+    return "The stored setting \"" + m_stored.Name + "\" has the wrong type; it should be " + expected
+        + ".\n  file:  " + m_filePath + "\n  key:   " + FormatSectionHeader(m_keyPath) + "\n  value: "
+        + FormatValueLine(m_stored);
 }
 
 std::string SaverSettingsKey(const std::string& saverName)

@@ -75,15 +75,15 @@ std::span<const SettingDescriptor> SaverSettingsTable();
 class SettingsTypeMismatch : public PackageError {
 public:
     SettingsTypeMismatch(std::string filePath, std::string keyPath, RegistryValue stored);
-    const std::string& ValueName() const { return stored_.Name; }
+    const std::string& ValueName() const { return m_stored.Name; }
     // The file, the key's section header and the value's line as they stand in the file,
     // and the type that was expected, so that a hand-made typo can be found and mended.
     std::string Location() const;
 
 private:
-    std::string filePath_;
-    std::string keyPath_;
-    RegistryValue stored_;
+    std::string m_filePath;
+    std::string m_keyPath;
+    RegistryValue m_stored;
 };
 
 // "Software\Lumivane\" + saverName; a backslash in the name makes the key one level deeper.

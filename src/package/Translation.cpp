@@ -42,8 +42,8 @@ std::unique_ptr<TranslationTable> g_table;
 
 void TranslationTable::Build(std::string_view text, std::string_view section)
 {
-    keys_.clear();
-    values_.clear();
+    m_keys.clear();
+    m_values.clear();
     std::string_view current;
     bool inSection = false;
     for (std::string_view line : SplitLines(text)) {
@@ -55,17 +55,17 @@ void TranslationTable::Build(std::string_view text, std::string_view section)
         }
         if (!inSection)
             continue;
-        keys_.emplace_back(line.substr(0, equals));
-        values_.emplace_back(line.substr(equals + 1));
+        m_keys.emplace_back(line.substr(0, equals));
+        m_values.emplace_back(line.substr(equals + 1));
     }
 }
 
 std::string TranslationTable::Translate(std::string_view caption) const
 {
     const std::string key = ReplaceAll(caption, "\r\n", "#13");
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i] == key)
-            return ReplaceAll(values_[i], "#13", "\r\n");
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i] == key)
+            return ReplaceAll(m_values[i], "#13", "\r\n");
     return std::string(caption);
 }
 

@@ -18,11 +18,11 @@ public:
     // its "#13" turned back into CR LF; the caption itself when there is no such key.
     std::string Translate(std::string_view caption) const;
 
-    std::size_t Count() const { return keys_.size(); }
+    std::size_t Count() const { return m_keys.size(); }
 
 private:
-    std::vector<std::string> keys_;
-    std::vector<std::string> values_;
+    std::vector<std::string> m_keys;
+    std::vector<std::string> m_values;
 };
 
 // The process-wide table. Written by the reading step of the saver window on the

@@ -27,65 +27,65 @@ class Blocks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        compressed_ = pack::Deflate(BytesOf("0123456789"));
+        m_compressed = pack::Deflate(BytesOf("0123456789"));
         Bytes file = BytesOf("HEAD");
-        file.insert(file.end(), compressed_.begin(), compressed_.end());
-        rawPosition_ = std::int64_t(file.size());
+        file.insert(file.end(), m_compressed.begin(), m_compressed.end());
+        m_rawPosition = std::int64_t(file.size());
         const Bytes raw = BytesOf("abcdefghijTAIL");
         file.insert(file.end(), raw.begin(), raw.end());
-        path_ = folder_.File("blocks.bin");
-        testing::WriteBytes(path_, file);
-        fileSize_ = std::int64_t(file.size());
+        m_path = m_folder.File("blocks.bin");
+        testing::WriteBytes(m_path, file);
+        m_fileSize = std::int64_t(file.size());
     }
 
     Bytes ToStream(bool compressed, std::int64_t size, std::int64_t stored, std::int64_t position)
     {
         MemoryStream stream;
-        ExtractBlockToStream(stream, path_, compressed, size, stored, position);
+        ExtractBlockToStream(stream, m_path, compressed, size, stored, position);
         EXPECT_EQ(stream.Position(), 0u);
         return stream.Bytes();
     }
 
-    ScratchFolder folder_;
-    std::string path_;
-    Bytes compressed_;
-    std::int64_t rawPosition_ = 0;
-    std::int64_t fileSize_ = 0;
+    ScratchFolder m_folder;
+    std::string m_path;
+    Bytes m_compressed;
+    std::int64_t m_rawPosition = 0;
+    std::int64_t m_fileSize = 0;
 };
 
 TEST_F(Blocks, RawAndCompressed)
 {
-    const auto stored = std::int64_t(compressed_.size());
-    EXPECT_EQ(ToStream(false, 10, 0, rawPosition_), BytesOf("abcdefghij"));
+    const auto stored = std::int64_t(m_compressed.size());
+    EXPECT_EQ(ToStream(false, 10, 0, m_rawPosition), BytesOf("abcdefghij"));
     EXPECT_EQ(ToStream(true, 10, stored, 4), BytesOf("0123456789"));
     // Short inflation: the stream holds 10 bytes but only 4 are wanted.
     EXPECT_EQ(ToStream(true, 4, stored, 4), BytesOf("0123"));
     // Long inflation: more wanted than the stream holds gives what it holds.
     EXPECT_EQ(ToStream(true, 1000, stored, 4), BytesOf("0123456789"));
     // Size 0 of a raw block means the length of the whole file.
-    EXPECT_EQ(ToStream(false, 0, 0, 0).size(), std::size_t(fileSize_));
-    EXPECT_EQ(ToStream(false, 0, 0, rawPosition_), BytesOf("abcdefghijTAIL"));
+    EXPECT_EQ(ToStream(false, 0, 0, 0).size(), std::size_t(m_fileSize));
+    EXPECT_EQ(ToStream(false, 0, 0, m_rawPosition), BytesOf("abcdefghijTAIL"));
 }
 
 TEST_F(Blocks, ErrorsAreSwallowed)
 {
-    const auto stored = std::int64_t(compressed_.size());
+    const auto stored = std::int64_t(m_compressed.size());
     // A range past the end of the file gives what the file holds, nothing beyond it.
-    EXPECT_EQ(ToStream(false, 100, 0, rawPosition_), BytesOf("abcdefghijTAIL"));
-    EXPECT_TRUE(ToStream(false, 10, 0, fileSize_).empty());
+    EXPECT_EQ(ToStream(false, 100, 0, m_rawPosition), BytesOf("abcdefghijTAIL"));
+    EXPECT_TRUE(ToStream(false, 10, 0, m_fileSize).empty());
     EXPECT_TRUE(ToStream(false, 10, 0, -5).empty());
     EXPECT_TRUE(ToStream(false, -10, 0, 0).empty());
     // A compressed block whose stored size reaches past the end reads nothing, even when
     // the sizes are as large as a record can hold.
     EXPECT_TRUE(ToStream(true, INT32_MAX, INT32_MAX, 4).empty());
-    EXPECT_TRUE(ToStream(true, 10, stored, fileSize_).empty());
+    EXPECT_TRUE(ToStream(true, 10, stored, m_fileSize).empty());
     EXPECT_TRUE(ToStream(true, 10, 0, 4).empty());
     // Not zlib data at all, and a stream cut in the middle.
-    EXPECT_TRUE(ToStream(true, 10, 10, rawPosition_).empty());
+    EXPECT_TRUE(ToStream(true, 10, 10, m_rawPosition).empty());
     EXPECT_LE(ToStream(true, 10, stored - 4, 4).size(), 10u);
     // A missing source file.
     MemoryStream stream;
-    ExtractBlockToStream(stream, folder_.File("missing"), false, 10, 0, 0);
+    ExtractBlockToStream(stream, m_folder.File("missing"), false, 10, 0, 0);
     EXPECT_EQ(stream.Size(), 0u);
 }
 
@@ -93,12 +93,12 @@ TEST_F(Blocks, AppendsAtThePositionAndPointsAtTheNewBytes)
 {
     MemoryStream stream;
     stream.Write("old", 3);
-    ExtractBlockToStream(stream, path_, false, 10, 0, rawPosition_);
+    ExtractBlockToStream(stream, m_path, false, 10, 0, m_rawPosition);
     EXPECT_EQ(stream.Bytes(), BytesOf("oldabcdefghij"));
     EXPECT_EQ(stream.Position(), 3u);
 
     stream.SetPosition(stream.Size());
-    ExtractBlockToStream(stream, path_, true, 10, std::int64_t(compressed_.size()), 4);
+    ExtractBlockToStream(stream, m_path, true, 10, std::int64_t(m_compressed.size()), 4);
     EXPECT_EQ(stream.Bytes(), BytesOf("oldabcdefghij0123456789"));
     EXPECT_EQ(stream.Position(), 13u);
 
@@ -109,10 +109,10 @@ TEST_F(Blocks, AppendsAtThePositionAndPointsAtTheNewBytes)
 
 TEST_F(Blocks, ToFileRawAndCompressed)
 {
-    const std::string target = folder_.File("out.bin");
-    ExtractBlockToFile(path_, target, false, 10, 0, rawPosition_);
+    const std::string target = m_folder.File("out.bin");
+    ExtractBlockToFile(m_path, target, false, 10, 0, m_rawPosition);
     EXPECT_EQ(testing::ReadBytes(target), BytesOf("abcdefghij"));
-    ExtractBlockToFile(path_, target, true, 10, std::int64_t(compressed_.size()), 4);
+    ExtractBlockToFile(m_path, target, true, 10, std::int64_t(m_compressed.size()), 4);
     EXPECT_EQ(testing::ReadBytes(target), BytesOf("0123456789"));  // replaced, not appended
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
@@ -120,10 +120,10 @@ TEST_F(Blocks, ToFileRawAndCompressed)
 
     // A compressed block that cannot be read leaves no file; a target that cannot be
     // created is swallowed.
-    const std::string missing = folder_.File("never.bin");
-    ExtractBlockToFile(path_, missing, true, 10, INT32_MAX, 4);
+    const std::string missing = m_folder.File("never.bin");
+    ExtractBlockToFile(m_path, missing, true, 10, INT32_MAX, 4);
     EXPECT_NE(::access(missing.c_str(), F_OK), 0);
-    ExtractBlockToFile(path_, folder_.File("no/such/folder/x.bin"), false, 10, 0, 0);
+    ExtractBlockToFile(m_path, m_folder.File("no/such/folder/x.bin"), false, 10, 0, 0);
 }
 
 // Raw copies go through chunks of 512 KiB; a block spanning several chunks and ending in

@@ -31,19 +31,19 @@ public:
     ScratchFolder()
     {
         char pattern[] = "/tmp/lumivane-package-test-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-        ::setenv("LUMIVANE_TEMP_DIR", (path_ + "/temp").c_str(), 1);
+        m_path = ::mkdtemp(pattern);
+        ::setenv("LUMIVANE_TEMP_DIR", (m_path + "/temp").c_str(), 1);
     }
     ~ScratchFolder()
     {
         ::unsetenv("LUMIVANE_TEMP_DIR");
-        std::system(("rm -rf '" + path_ + "'").c_str());
+        std::system(("rm -rf '" + m_path + "'").c_str());
     }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes)

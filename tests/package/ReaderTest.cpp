@@ -144,23 +144,23 @@ protected:
         pack::NamedSource unpadded = pack::NamedText("raw", "unpadded");
         unpadded.PadName = false;
         description.Named.push_back(unpadded);
-        path_ = folder_.File("named.scr");
-        pack::WritePackage(description, path_);
-        reader_.emplace(path_);
-        reader_->ReadTrailer();
-        reader_->ReadNamedDataDirectory();
+        m_path = m_folder.File("named.scr");
+        pack::WritePackage(description, m_path);
+        m_reader.emplace(m_path);
+        m_reader->ReadTrailer();
+        m_reader->ReadNamedDataDirectory();
     }
 
     std::string Text(std::string_view key)
     {
         std::string text = "untouched";
-        reader_->ReadNamedString(text, key);
+        m_reader->ReadNamedString(text, key);
         return text;
     }
 
-    ScratchFolder folder_;
-    std::string path_;
-    std::optional<PackageReader> reader_;
+    ScratchFolder m_folder;
+    std::string m_path;
+    std::optional<PackageReader> m_reader;
 };
 
 TEST_F(NamedData, KeysArePaddedOrCutToSixteenCharacters)
@@ -174,9 +174,9 @@ TEST_F(NamedData, KeysArePaddedOrCutToSixteenCharacters)
     EXPECT_EQ(Text("case"), "untouched");          // case-sensitive
     EXPECT_EQ(Text("raw"), "untouched");           // an unpadded short name never matches
     EXPECT_EQ(Text("empty"), "");
-    EXPECT_TRUE(reader_->NamedDataExists("int4"));
-    EXPECT_FALSE(reader_->NamedDataExists("int"));
-    EXPECT_FALSE(reader_->NamedDataExists(""));
+    EXPECT_TRUE(m_reader->NamedDataExists("int4"));
+    EXPECT_FALSE(m_reader->NamedDataExists("int"));
+    EXPECT_FALSE(m_reader->NamedDataExists(""));
 }
 
 std::vector<std::string>& TraceLines()
@@ -191,16 +191,16 @@ TEST_F(NamedData, IntegersMustBeFourBytes)
     TraceLines().clear();
 
     std::int32_t value = 77;
-    EXPECT_TRUE(reader_->ReadNamedInteger(value, "int4"));
+    EXPECT_TRUE(m_reader->ReadNamedInteger(value, "int4"));
     EXPECT_EQ(value, -123456);
 
     for (const char* key : {"int3", "int8"}) {
         value = 77;
-        EXPECT_FALSE(reader_->ReadNamedInteger(value, key)) << key;
+        EXPECT_FALSE(m_reader->ReadNamedInteger(value, key)) << key;
         EXPECT_EQ(value, 0) << key;
     }
     value = 77;
-    EXPECT_FALSE(reader_->ReadNamedInteger(value, "missing"));
+    EXPECT_FALSE(m_reader->ReadNamedInteger(value, "missing"));
     EXPECT_EQ(value, 77);
 
     SetTraceSink(nullptr);
@@ -212,11 +212,11 @@ TEST_F(NamedData, StreamHoldsExactlyTheEntryAtPositionZero)
 {
     MemoryStream stream;
     stream.Write("old contents", 12);
-    ASSERT_TRUE(reader_->ReadNamedStream(stream, "dup"));
+    ASSERT_TRUE(m_reader->ReadNamedStream(stream, "dup"));
     EXPECT_EQ(stream.Bytes(), testing::BytesOf("first"));
     EXPECT_EQ(stream.Position(), 0u);
 
-    EXPECT_FALSE(reader_->ReadNamedStream(stream, "missing"));
+    EXPECT_FALSE(m_reader->ReadNamedStream(stream, "missing"));
     EXPECT_EQ(stream.Bytes(), testing::BytesOf("first"));  // untouched
 }
 

@@ -296,24 +296,24 @@ class Manifest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::WriteBytes(folder_.File("photo.jpg"), BytesOf("jpeg bytes"));
-        testing::WriteBytes(folder_.File("tune.mp3"), BytesOf("mp3 bytes"));
-        testing::WriteBytes(folder_.File("logo.png"), BytesOf("png bytes"));
-        testing::WriteBytes(folder_.File("preview.bmp"), BytesOf("BM preview"));
-        testing::WriteBytes(folder_.File("click.wav"), BytesOf("RIFF"));
-        testing::WriteBytes(folder_.File("clock.png"), BytesOf("clock face"));
-        testing::WriteBytes(folder_.File("lang.txt"), BytesOf("Screen Saver\r\nClose=Zu"));
-        testing::WriteBytes(folder_.File("engine"), Bytes(100, 0x7F));
+        testing::WriteBytes(m_folder.File("photo.jpg"), BytesOf("jpeg bytes"));
+        testing::WriteBytes(m_folder.File("tune.mp3"), BytesOf("mp3 bytes"));
+        testing::WriteBytes(m_folder.File("logo.png"), BytesOf("png bytes"));
+        testing::WriteBytes(m_folder.File("preview.bmp"), BytesOf("BM preview"));
+        testing::WriteBytes(m_folder.File("click.wav"), BytesOf("RIFF"));
+        testing::WriteBytes(m_folder.File("clock.png"), BytesOf("clock face"));
+        testing::WriteBytes(m_folder.File("lang.txt"), BytesOf("Screen Saver\r\nClose=Zu"));
+        testing::WriteBytes(m_folder.File("engine"), Bytes(100, 0x7F));
     }
 
     std::string WriteManifest(const std::string& json)
     {
-        const std::string path = folder_.File("manifest.json");
+        const std::string path = m_folder.File("manifest.json");
         testing::WriteBytes(path, BytesOf(json));
         return path;
     }
 
-    ScratchFolder folder_;
+    ScratchFolder m_folder;
 };
 
 TEST_F(Manifest, BuildsWhatItDescribes)
@@ -333,8 +333,8 @@ TEST_F(Manifest, BuildsWhatItDescribes)
       "named": [{"name": "o:clock", "integer": 1}, {"name": "o:clock:face", "file": "clock.png"},
                 {"name": "note", "text": "hi", "padName": true}]
     })");
-    const std::string out = folder_.File("out.scr");
-    RunCommand({"build", manifest, "-o", out, "--engine", folder_.File("engine")}, 0);
+    const std::string out = m_folder.File("out.scr");
+    RunCommand({"build", manifest, "-o", out, "--engine", m_folder.File("engine")}, 0);
 
     struct stat info {};
     ASSERT_EQ(::stat(out.c_str(), &info), 0);
@@ -396,10 +396,10 @@ TEST_F(Manifest, MistakesAreNamed)
     for (const auto& [json, message] : cases) {
         const std::string manifest = WriteManifest(json);
         std::string errors;
-        RunCommand({"build", manifest, "-o", folder_.File("bad.scr")}, 1, &errors);
+        RunCommand({"build", manifest, "-o", m_folder.File("bad.scr")}, 1, &errors);
         EXPECT_NE(errors.find(message), std::string::npos) << json << "\n" << errors;
     }
-    RunCommand({"build", folder_.File("manifest.json")}, 2);
+    RunCommand({"build", m_folder.File("manifest.json")}, 2);
 }
 
 TEST(Preview, ReadsOnlyTheTrailerAndTheBlock)

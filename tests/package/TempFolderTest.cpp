@@ -26,12 +26,12 @@ public:
     {
         for (const char* name : kNames) {
             const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
     }
     ~EnvironmentGuard()
     {
-        for (const auto& [name, value] : saved_) {
+        for (const auto& [name, value] : m_saved) {
             if (value)
                 ::setenv(name, value->c_str(), 1);
             else
@@ -41,7 +41,7 @@ public:
 
 private:
     static constexpr const char* kNames[] = {"LUMIVANE_TEMP_DIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
 };
 
 TEST(TempFolder, CreatedPrivateAndEndsWithSlash)

@@ -18,15 +18,15 @@ namespace {
 // be reported.
 class ObjectReader {
 public:
-    ObjectReader(const QJsonObject& object, std::string where) : object_(object), where_(std::move(where)) {}
+    ObjectReader(const QJsonObject& object, std::string where) : m_object(object), m_where(std::move(where)) {}
 
-    bool Has(const char* key) const { return object_.contains(QLatin1String(key)); }
-    std::string Where(const std::string& key) const { return where_.empty() ? key : where_ + "." + key; }
+    bool Has(const char* key) const { return m_object.contains(QLatin1String(key)); }
+    std::string Where(const std::string& key) const { return m_where.empty() ? key : m_where + "." + key; }
 
     QJsonValue Take(const std::string& key)
     {
-        used_.insert(key);
-        return object_.value(QString::fromStdString(key));
+        m_used.insert(key);
+        return m_object.value(QString::fromStdString(key));
     }
 
     std::int64_t Integer(const std::string& key, std::int64_t low, std::int64_t high)
@@ -75,12 +75,12 @@ public:
         return value.toArray();
     }
 
-    const QJsonObject& Raw() const { return object_; }
+    const QJsonObject& Raw() const { return m_object; }
 
     void RejectUnknownKeys() const
     {
-        for (const QString& key : object_.keys())
-            if (!used_.count(key.toStdString()))
+        for (const QString& key : m_object.keys())
+            if (!m_used.count(key.toStdString()))
                 throw PackError(Where(key.toStdString()) + ": unknown key");
     }
 
@@ -98,30 +98,30 @@ public:
     }
 
 private:
-    QJsonObject object_;
-    std::string where_;
-    std::set<std::string> used_;
+    QJsonObject m_object;
+    std::string m_where;
+    std::set<std::string> m_used;
 };
 
 class ManifestParser {
 public:
-    explicit ManifestParser(const std::string& path) : path_(path)
+    explicit ManifestParser(const std::string& path) : m_path(path)
     {
-        folder_ = QFileInfo(QString::fromStdString(path)).absolutePath();
+        m_folder = QFileInfo(QString::fromStdString(path)).absolutePath();
     }
 
     PackageDescription Parse()
     {
-        QFile file(QString::fromStdString(path_));
+        QFile file(QString::fromStdString(m_path));
         if (!file.open(QIODevice::ReadOnly))
-            throw PackError(path_ + ": cannot read the manifest");
+            throw PackError(m_path + ": cannot read the manifest");
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError)
-            throw PackError(path_ + ": not valid JSON at offset " + std::to_string(error.offset) + ": " +
+            throw PackError(m_path + ": not valid JSON at offset " + std::to_string(error.offset) + ": " +
                             error.errorString().toStdString());
         if (!document.isObject())
-            throw PackError(path_ + ": the manifest must be a JSON object");
+            throw PackError(m_path + ": the manifest must be a JSON object");
 
         PackageDescription d;
         ObjectReader top(document.object(), "");
@@ -247,7 +247,7 @@ private:
 
     Bytes ReadData(const std::string& relative, const std::string& where)
     {
-        const QString full = QDir(folder_).filePath(QString::fromStdString(relative));
+        const QString full = QDir(m_folder).filePath(QString::fromStdString(relative));
         try {
             return ReadFileBytes(full.toStdString());
         } catch (const PackError&) {
@@ -362,8 +362,8 @@ private:
         }
     }
 
-    std::string path_;
-    QString folder_;
+    std::string m_path;
+    QString m_folder;
 };
 
 }  // namespace

@@ -13,40 +13,40 @@
 namespace lumivane::files {
 
 FileLock::FileLock(const std::string& lockPath)
-    : file_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    : m_file(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
 {
-    if (file_.Get() < 0)
+    if (m_file.Get() < 0)
         throw FileError("Cannot open the lock file", lockPath, errno);
-    while (::flock(file_.Get(), LOCK_EX) != 0) {
+    while (::flock(m_file.Get(), LOCK_EX) != 0) {
         if (errno != EINTR)
             throw FileError("Cannot lock", lockPath, errno);
     }
 }
 
 ReplacementFile::ReplacementFile(const std::string& folder, const std::string& prefix)
-    : folder_(folder),
-      path_(folder + "/" + prefix + std::string(kUniqueSuffixLength, 'X')),
-      file_(::mkostemp(path_.data(), O_CLOEXEC))  // fills in the X's
+    : m_folder(folder),
+      m_path(folder + "/" + prefix + std::string(kUniqueSuffixLength, 'X')),
+      m_file(::mkostemp(m_path.data(), O_CLOEXEC))  // fills in the X's
 {
-    if (file_.Get() < 0)
+    if (m_file.Get() < 0)
         throw FileError("Cannot create a temporary file in", folder, errno);
 }
 
 ReplacementFile::~ReplacementFile()
 {
-    file_.Reset();
-    if (!replaced_)
-        ::unlink(path_.c_str());
+    m_file.Reset();
+    if (!m_replaced)
+        ::unlink(m_path.c_str());
 }
 
 void ReplacementFile::Write(std::string_view data)
 {
     while (!data.empty()) {
-        const ssize_t written = ::write(file_.Get(), data.data(), data.size());
+        const ssize_t written = ::write(m_file.Get(), data.data(), data.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileError("Cannot write", path_, errno);
+            throw FileError("Cannot write", m_path, errno);
         }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -54,25 +54,25 @@ void ReplacementFile::Write(std::string_view data)
 
 void ReplacementFile::SetPermissions(unsigned permissions)
 {
-    if (::fchmod(file_.Get(), static_cast<mode_t>(permissions)) != 0)
-        throw FileError("Cannot set the permissions of", path_, errno);
+    if (::fchmod(m_file.Get(), static_cast<mode_t>(permissions)) != 0)
+        throw FileError("Cannot set the permissions of", m_path, errno);
 }
 
 void ReplacementFile::Finish()
 {
-    if (::fsync(file_.Get()) != 0)
-        throw FileError("Cannot sync", path_, errno);
-    if (::close(file_.Release()) != 0)
-        throw FileError("Cannot close", path_, errno);
+    if (::fsync(m_file.Get()) != 0)
+        throw FileError("Cannot sync", m_path, errno);
+    if (::close(m_file.Release()) != 0)
+        throw FileError("Cannot close", m_path, errno);
 }
 
 void ReplacementFile::Replace(const std::string& target)
 {
-    if (::rename(path_.c_str(), target.c_str()) != 0)
+    if (::rename(m_path.c_str(), target.c_str()) != 0)
         throw FileError("Cannot replace", target, errno);
-    replaced_ = true;
+    m_replaced = true;
     // The content is on the disk already; this makes the new name durable too.
-    FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() >= 0)
         ::fsync(folder.Get());
 }

@@ -20,7 +20,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
 private:
-    FileDescriptor file_;
+    FileDescriptor m_file;
 };
 
 // A new file that is written completely and then renamed over its target, so that every
@@ -37,7 +37,7 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
     void Write(std::string_view data);
     void SetPermissions(unsigned permissions);
     // Puts the content on the disk and closes the file; nothing can be written after it.
@@ -46,10 +46,10 @@ public:
     void Replace(const std::string& target);
 
 private:
-    std::string folder_;
-    std::string path_;
-    FileDescriptor file_;
-    bool replaced_ = false;
+    std::string m_folder;
+    std::string m_path;
+    FileDescriptor m_file;
+    bool m_replaced = false;
 };
 
 // Creates (or replaces) a private file for writing: an existing entry of that name is removed

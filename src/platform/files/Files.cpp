@@ -34,7 +34,7 @@ FileKind KindOf(mode_t mode)
 }  // namespace
 
 FileError::FileError(const std::string& what, const std::string& path, int systemError)
-    : std::runtime_error(what + " " + path + ": " + std::strerror(systemError)), systemError_(systemError)
+    : std::runtime_error(what + " " + path + ": " + std::strerror(systemError)), m_systemError(systemError)
 {
 }
 

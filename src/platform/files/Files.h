@@ -22,10 +22,10 @@ public:
     explicit FileError(const std::string& message) : std::runtime_error(message) {}
 
     // The errno value behind the failure; 0 when the system did not report one.
-    int SystemError() const { return systemError_; }
+    int SystemError() const { return m_systemError; }
 
 private:
-    int systemError_ = 0;
+    int m_systemError = 0;
 };
 
 enum class FileKind { Missing, Regular, Folder, Link, Other };
