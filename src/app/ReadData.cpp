@@ -6,11 +6,12 @@
 #include "app/SaverSession.h"
 #include "app/SaverWindow.h"
 #include "app/ShowController.h"
-#include "display/Screens.h"
 #include "common/Trace.h"
+#include "display/Screens.h"
 #include "package/Translation.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
+#include "show/SlideShow.h"
 
 namespace lumivane {
 
@@ -37,7 +38,7 @@ bool TSSWindow::ReadData(bool configOnly)
         s.Settings = SettingsDefaults(s.Trailer, s.Texts.Effects);
         LoadSettings(s.Store, s.Texts.SaverName, s.Settings);
         // FIXME: the dialog's controls are set from the settings here.
-        Timer.setInterval(s.Settings.Seconds * 1000);
+        Timer.setInterval(SecondsToTimerInterval(s.Settings.Seconds));
         ApplicationTitle() = s.Texts.SaverName;
         QGuiApplication::setApplicationDisplayName(QString::fromLatin1(s.Texts.SaverName));
         setWindowTitle(QString::fromLatin1(s.Texts.SaverName));

@@ -74,9 +74,6 @@ TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
     m_messageHook = std::make_unique<ApplicationMessageHook>(
         [this](const SaverMessage& message) { DeactivateScrSaver(message, m_exit, *this); });
     Timer.setInterval(5000);
-    tmrPreviewTrans.setInterval(200);
-    FlashTimer.setInterval(100);
-    GifTimer.setInterval(1);
     connect(&Timer, &QTimer::timeout, this, &TSSWindow::TimerTimer);
     FormCreate();
 }
@@ -439,12 +436,10 @@ void TSSWindow::ShowPresentationToolbar()
     // FIXME: the presentation toolbar appears here and its hide timer starts.
 }
 
-bool TSSWindow::CursorInsidePresentationToolbar(Point cursor) const
+bool TSSWindow::CursorInsidePresentationToolbar(Point) const
 {
-    if (!PresPanel || !PresPanel->isVisible())
-        return false;
-    const QRect area(PresPanel->mapToGlobal(QPoint(0, 0)), PresPanel->size());
-    return area.contains(cursor.X, cursor.Y);
+    // FIXME: true over the presentation toolbar once it exists.
+    return false;
 }
 
 void TSSWindow::PresentationNext()

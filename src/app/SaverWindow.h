@@ -94,15 +94,12 @@ private:
 
     QWidget* CfgBox = nullptr;
     QLabel* PrImage = nullptr;
-    QWidget* PresPanel = nullptr;
     QPushButton* btnClose = nullptr;
     QLabel* lblSaverName = nullptr;
 
+    // The slide timer. FIXME: the slide animation, Flash, effect preview and toolbar
+    // timers come with their features.
     QTimer Timer;
-    QTimer tmrPreviewTrans;
-    QTimer FlashTimer;
-    QTimer GifTimer;
-    QTimer PresPanelHideTimer;
 };
 
 // The title of the application: "Screen Saver" until the package names the saver. It is

@@ -18,7 +18,7 @@ class Screens;
 // (transparent GIF pixels, the next rebuild) reads them from there.
 
 // The background picture's draw modes (BackgroundImageMode).
-enum TBackgroundImageMode : std::int32_t {
+enum BackgroundPictureMode : std::int32_t {
     BackgroundTile = 0,
     BackgroundFit = 1,
     BackgroundCentre = 2,

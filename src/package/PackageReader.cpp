@@ -50,7 +50,7 @@ void PackageReader::ReadTrailer()
         start = position;
         position += size;
     };
-    TPackageBlocks blocks;
+    PackageBlocks blocks;
     next(blocks.FlashRuntime, trailer.FlashRuntimeSize, "FlashRuntimeSize");
     next(blocks.PreviewImage, trailer.PreviewImageSize, "PreviewImageSize");
     next(blocks.ConfigBanner, trailer.ConfigBannerSize, "ConfigBannerSize");

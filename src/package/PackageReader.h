@@ -15,7 +15,7 @@ namespace lumivane {
 class PackageFile;
 
 // Absolute file positions of the twelve blocks, each the previous one plus its size.
-struct TPackageBlocks {
+struct PackageBlocks {
     std::int64_t FlashRuntime = 0;     // 1
     std::int64_t PreviewImage = 0;     // 2
     std::int64_t ConfigBanner = 0;     // 3
@@ -67,7 +67,7 @@ public:
     const TPackageTrailer& Trailer() const { return m_trailer; }
     std::int64_t FileLength() const { return m_fileLength; }
     std::int64_t PackageStart() const { return m_packageStart; }
-    const TPackageBlocks& Blocks() const { return m_blocks; }
+    const PackageBlocks& Blocks() const { return m_blocks; }
 
     // Absolute positions of record data: items, masks and enter sounds count from
     // PackageStart, melodies from the start of the melody table.
@@ -105,7 +105,7 @@ private:
     std::int64_t m_fileLength = 0;
     std::int64_t m_packageStart = 0;
     std::int64_t m_trailerStart = 0;
-    TPackageBlocks m_blocks;
+    PackageBlocks m_blocks;
     TNamedDataLookupArray m_named;
     std::int64_t m_namedBase = 0;
 };
@@ -118,7 +118,7 @@ std::string ReadPackageString(const PackageFile& file, std::int64_t& position, s
 // one call (the saver window runs the steps itself with its own work in between).
 struct PackageContents {
     TPackageTrailer Trailer;
-    TPackageBlocks Blocks;
+    PackageBlocks Blocks;
     std::int64_t PackageStart = 0;
     TSCVarSizeInfo Texts;
     TNamedDataLookupArray Named;

@@ -22,6 +22,13 @@ bool IsFlashItemType(std::string_view type)
     return upper == ".SWF" || upper == ".FLA";
 }
 
+std::int32_t SecondsToTimerInterval(std::int64_t seconds)
+{
+    constexpr std::int64_t MaxSeconds = std::numeric_limits<std::int32_t>::max() / 1000;
+    const std::int64_t ms = std::clamp<std::int64_t>(seconds, 0, MaxSeconds + 1) * 1000;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 1, std::numeric_limits<std::int32_t>::max()));
+}
+
 SequencerRules SlideShow::Rules() const
 {
     return SequencerRules{m_host.ItemCount(), m_settings.DisplayOrder, m_settings.IntroItem};
@@ -49,18 +56,21 @@ void SlideShow::GoBack()
     ShowNextItemNow();
 }
 
+bool SlideShow::StaysOnOneItem() const
+{
+    const std::int32_t count = m_host.ItemCount();
+    return count < 1 || (count == 1 && !IsFlashItemType(m_host.ItemType(0)));
+}
+
 std::int32_t SlideShow::ItemInterval(std::int32_t item) const
 {
-    // 64-bit so that a hand-edited display time cannot overflow; a zero or negative one
-    // would stop the timer for good, so the shortest interval is 1 ms.
-    std::int64_t ms = static_cast<std::int64_t>(m_settings.Seconds) * 1000;
+    std::int64_t seconds = m_settings.Seconds;
     if (item >= 0 && item < m_host.ItemCount()) {
         const std::int32_t own = m_host.ItemDurationSeconds(item);
         if (own > 0)
-            ms = static_cast<std::int64_t>(own) * 1000;
+            seconds = own;
     }
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(ms, 1, std::numeric_limits<std::int32_t>::max()));
+    return SecondsToTimerInterval(seconds);
 }
 
 void SlideShow::ApplyTimer(bool enabled, std::int32_t intervalMs)
@@ -119,7 +129,7 @@ void SlideShow::StartShow(bool desktopStart)
     } else {
         // A single item stays on screen for good, unless it is a Flash movie, which is
         // reloaded each time its time is up or it ends.
-        bool run = count != 1 || IsFlashItemType(m_host.ItemType(0));
+        bool run = !StaysOnOneItem();
         if (PresentationPaused())
             run = false;
         SetTimerInterval(ItemInterval(m_host.CurrentItem()));
@@ -182,7 +192,8 @@ void SlideShow::RestartTimer()
         return;
     }
     m_host.BroadcastNewSlide();
-    if (!PresentationPaused())
+    // A single item came in by a transition (from the desktop start): it stays.
+    if (!PresentationPaused() && !StaysOnOneItem())
         StartSlideTimer();
     m_host.RestorePaintHandlers();
     m_host.AnimateGif();

@@ -70,6 +70,10 @@ struct ShowSettings {
 // True for the Flash item types ".SWF" and ".FLA", in any letter case.
 bool IsFlashItemType(std::string_view type);
 
+// A display time in seconds as a timer interval: 64-bit arithmetic, clamped to 1 ms ..
+// the timer's range, so no stored value can overflow or stop the timer for good.
+std::int32_t SecondsToTimerInterval(std::int64_t seconds);
+
 // Which item comes next and when: the sequencer state, the slide timer's model and the
 // handlers the window forwards to (its timer events, the end of each transition, the
 // toolbar and the slide animation tick).
@@ -126,6 +130,9 @@ private:
     SequencerRules Rules() const;
     void ApplyVerdict(EffectListVerdict verdict);
     bool PresentationPaused() const;
+    // No item, or a single item that is not a Flash movie: what is on screen stays there,
+    // and the slide timer never loads it again.
+    bool StaysOnOneItem() const;
     void ApplyTimer(bool enabled, std::int32_t intervalMs);
 
     SlideShowHost& m_host;

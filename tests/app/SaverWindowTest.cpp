@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "app/SaverWindow.h"
 #include "pack/PackageWriter.h"
 #include "package/RegistryStore.h"
+#include "platform/Monitors.h"
 
 namespace lumivane {
 namespace {
@@ -126,6 +128,34 @@ TEST_F(SaverWindowTest, ShowRunEndsOnAKeyAndWritesNothing)
     PressKey(window, Qt::Key_A);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(std::filesystem::exists(m_registry));
+}
+
+TEST_F(SaverWindowTest, EveryScreenCoversItsMonitorAboveEverything)
+{
+    const std::vector<Rect> monitors = {Rect::FromSize(0, 0, 64, 48), Rect::FromSize(64, 0, 64, 48),
+                                        Rect::FromSize(-40, 10, 40, 30)};
+    SetMonitorListProvider([monitors] { return monitors; });
+    const std::string saver = WriteSaver(Demo());
+    {
+        TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
+        ASSERT_FALSE(TerminateRequested());
+        window.show();
+        std::vector<QWidget*> screens = {&window};
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != &window && widget->isVisible())
+                screens.push_back(widget);
+        ASSERT_EQ(screens.size(), monitors.size());
+        std::sort(screens.begin() + 1, screens.end(), [](QWidget* a, QWidget* b) { return a->x() > b->x(); });
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QRect g = screens[i]->geometry();
+            EXPECT_EQ(Rect::FromSize(g.x(), g.y(), g.width(), g.height()), monitors[i]);
+            const Qt::WindowFlags flags = screens[i]->windowFlags();
+            EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+            EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+        }
+    }
+    SetMonitorListProvider({});
 }
 
 TEST_F(SaverWindowTest, UnreadablePackagesEndEveryReadingRun)

@@ -218,7 +218,7 @@ TEST(BlockExtraction, PicturesOfTheTrailerBlocks)
     PackageReader reader(path);
     reader.ReadTrailer();
     const TPackageTrailer& t = reader.Trailer();
-    const TPackageBlocks& b = reader.Blocks();
+    const PackageBlocks& b = reader.Blocks();
     auto take = [&](bool compressed, std::int64_t size, std::int64_t stored, std::int64_t position) {
         MemoryStream stream;
         ExtractBlockToStream(stream, path, compressed, size, stored, position);

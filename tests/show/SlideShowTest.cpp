@@ -91,6 +91,8 @@ TEST_F(SlideShowTest, ItemDurationsReplaceTheGeneralDisplayTime)
         {0, 0, 1},                                                  // hand-edited: never a dead timer
         {-3, 0, 1},
         {3000000, 0, std::numeric_limits<std::int32_t>::max()},  // no overflow
+        {std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::max()},
+        {std::numeric_limits<std::int32_t>::min(), 0, 1},
         {5, 86400, 86400000},                                     // a Flash item's day limit
     };
     for (const Case& c : cases) {
@@ -222,6 +224,30 @@ TEST_F(SlideShowTest, DesktopStartShowsTheDesktopAndTicksAfterOneMillisecond)
         {10001, 1, ShownHow::Transition},
     };
     EXPECT_EQ(host.ShownLog, expected);
+}
+
+TEST_F(SlideShowTest, DesktopStartWithASingleItemShowsItOnce)
+{
+    UseItems(1);
+    Start(true);
+    RunUntil(100000);
+    const std::vector<Shown> expected{
+        {1000, -1, ShownHow::Desktop},
+        {1001, 0, ShownHow::Cut},  // one item: the effect list was emptied
+    };
+    EXPECT_EQ(host.ShownLog, expected);
+    EXPECT_FALSE(show.TimerEnabled());
+}
+
+TEST(SecondsToTimerInterval, StaysInTheTimersRange)
+{
+    EXPECT_EQ(SecondsToTimerInterval(7), 7000);
+    EXPECT_EQ(SecondsToTimerInterval(0), 1);
+    EXPECT_EQ(SecondsToTimerInterval(-5), 1);
+    EXPECT_EQ(SecondsToTimerInterval(2147483), 2147483000);
+    EXPECT_EQ(SecondsToTimerInterval(2147484), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(SecondsToTimerInterval(std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(SecondsToTimerInterval(std::numeric_limits<std::int64_t>::min()), 1);
 }
 
 TEST_F(SlideShowTest, PausedPresentationShowsTheFirstItemAndWaits)

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QImage>
 #include <QString>
 
 #include <cerrno>
@@ -28,6 +27,7 @@
 
 #include "common/Bitmap32.h"
 #include "common/Clock.h"
+#include "platform/ImageDecoder.h"
 #include "trans/EffectCatalogue.h"
 #include "trans/TransitionEngine.h"
 
@@ -113,25 +113,15 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
 
 std::optional<Bitmap32> LoadPicture(const std::string& path, std::string& error)
 {
-    QImage image;
-    if (!image.load(QString::fromStdString(path)) || image.isNull()) {
+    Bitmap32 picture;
+    if (!DecodePicture(path, picture)) {
         error = "cannot read picture " + path;
         return std::nullopt;
     }
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    Bitmap32 picture(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(picture.Row(y), image.constScanLine(y), sizeof(Color32) * static_cast<std::size_t>(image.width()));
     return picture;
 }
 
-bool SavePicture(const Bitmap32& picture, const QString& path)
-{
-    QImage image(picture.Width(), picture.Height(), QImage::Format_ARGB32);
-    for (int y = 0; y < picture.Height(); ++y)
-        std::memcpy(image.scanLine(y), picture.Row(y), sizeof(Color32) * static_cast<std::size_t>(picture.Width()));
-    return image.save(path, "PNG");
-}
+bool SavePicture(const Bitmap32& picture, const QString& path) { return EncodePng(picture, path.toStdString()); }
 
 }  // namespace
 
