@@ -11,21 +11,28 @@
 #include <cstdint>
 #include <initializer_list>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// Every function of this file that touches 256-bit registers carries the target attribute:
+// both GCC and clang read it, and clang has no counterpart of GCC's target pragma.
+#define LUMIVANE_AVX2 __attribute__((target("avx2")))
 
 namespace lumivane::kernels {
 
 namespace {
 
 // round(x / 255) as ((x + 128) * 257) >> 16, exact for 0 <= x <= 255 * 255.
-inline __m256i Div255Lanes(__m256i x)
+LUMIVANE_AVX2 inline __m256i Div255Lanes(__m256i x)
 {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-inline __m256i Load(const Color32* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline void Store(Color32* p, __m256i value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), value); }
+LUMIVANE_AVX2 inline __m256i Load(const Color32* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+LUMIVANE_AVX2 inline void Store(Color32* p, __m256i value)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), value);
+}
 
 // The scalar tails: a plain loop over the last few pixels, same formulas as the portable set.
 inline std::uint32_t Div255(std::uint32_t x) { return (x + 127) / 255; }
@@ -40,7 +47,7 @@ inline Color32 LerpPixel(Color32 dst, Color32 src, std::uint32_t a)
 
 }  // namespace
 
-void BlendRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master)
+LUMIVANE_AVX2 void BlendRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i masterLanes = _mm256_set1_epi16(static_cast<short>(master));
@@ -77,7 +84,7 @@ void BlendRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t mas
     }
 }
 
-void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master)
+LUMIVANE_AVX2 void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i a = _mm256_set1_epi16(static_cast<short>(master));
@@ -96,13 +103,14 @@ void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t mast
         dst[i] = LerpPixel(dst[i], src[i], master);
 }
 
-void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight)
+LUMIVANE_AVX2 void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int count,
+                               std::uint32_t weight)
 {
     // Byte pairs (row0, row1) times byte weights (64 - w, w): each sum is at most 255 * 64,
     // well inside the signed 16 bits of _mm256_maddubs_epi16.
     const __m256i weights = _mm256_set1_epi16(static_cast<short>((StretchOne - weight) | (weight << 8)));
     const __m256i half = _mm256_set1_epi16(StretchOne / 2);
-    const auto mix = [&](__m256i pairs) {
+    const auto mix = [&](__m256i pairs) LUMIVANE_AVX2 {
         return _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(pairs, weights), half), StretchBits);
     };
     int i = 0;
@@ -127,7 +135,7 @@ namespace {
 // Results arrive as registers of two pixels (pixel k in the low 128-bit half, k + 1 in
 // the high half, four 32-bit channels each). Packing four of them leaves the pixels in the
 // order 0 2 4 6 | 1 3 5 7; the final permute restores 0..7.
-inline __m256i PackEight(const __m256i* results)
+LUMIVANE_AVX2 inline __m256i PackEight(const __m256i* results)
 {
     const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(results[0], results[1]),
                                                _mm256_packs_epi32(results[2], results[3]));
@@ -136,53 +144,59 @@ inline __m256i PackEight(const __m256i* results)
 
 // Byte shuffles that widen channels into 16-bit pairs for _mm256_madd_epi16, in each half.
 // Horizontal: pixels l, r in bytes 0-7 become (l0 r0 l1 r1 l2 r2 l3 r3).
-inline __m256i PairNeighbours()
+LUMIVANE_AVX2 inline __m256i PairNeighbours()
 {
     return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
                             0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
 }
 // The same for the pair in bytes 8-15: the bottom row of a 2 x 2 neighbourhood.
-inline __m256i PairNeighboursHigh()
+LUMIVANE_AVX2 inline __m256i PairNeighboursHigh()
 {
     return _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
                             8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
 }
 
 // Spreads the 32-bit values of items `first` and `first + 1` over the two halves.
-inline __m256i SpreadPair(__m256i values, int first)
+LUMIVANE_AVX2 inline __m256i SpreadPair(__m256i values, int first)
 {
     const __m256i index = _mm256_setr_epi32(first, first, first, first, first + 1, first + 1, first + 1, first + 1);
     return _mm256_permutevar8x32_epi32(values, index);
 }
 
-inline __m128i LoadPair(const Color32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+LUMIVANE_AVX2 inline __m128i LoadPair(const Color32* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
 
 // Two pixels side by side at `top` in the low 8 bytes, the two below them in the high 8.
-inline __m128i LoadSquare(const Color32* top, int stride)
+LUMIVANE_AVX2 inline __m128i LoadSquare(const Color32* top, int stride)
 {
     return _mm_castpd_si128(
         _mm_loadh_pd(_mm_castsi128_pd(LoadPair(top)), reinterpret_cast<const double*>(top + stride)));
 }
 
-inline __m128i LoadTwoPairs(const Color32* low, const Color32* high)
+LUMIVANE_AVX2 inline __m128i LoadTwoPairs(const Color32* low, const Color32* high)
 {
     return _mm_castpd_si128(
         _mm_loadh_pd(_mm_castsi128_pd(LoadPair(low)), reinterpret_cast<const double*>(high)));
 }
 
-inline __m256i Halves(__m128i low, __m128i high) { return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1); }
+LUMIVANE_AVX2 inline __m256i Halves(__m128i low, __m128i high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
 
 }  // namespace
 
-int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, const std::uint64_t* patterns,
-                   int count)
+LUMIVANE_AVX2 int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index,
+                                 const std::uint64_t* patterns, int count)
 {
     // Each 128-bit half holds two neighbour pairs; one byte shuffle puts every left channel
     // beside its right one, and a byte multiply-add by the weight patterns gives 16-bit sums.
     const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
                                                 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const __m256i half = _mm256_set1_epi16(StretchOne / 2);
-    const auto mixFour = [&](int first) {
+    const auto mixFour = [&](int first) LUMIVANE_AVX2 {
         const __m256i pairs = Halves(LoadTwoPairs(row + index[first], row + index[first + 1]),
                                      LoadTwoPairs(row + index[first + 2], row + index[first + 3]));
         const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(patterns + first));
@@ -198,7 +212,7 @@ int MixColumnsAvx2(Color32* out, const Color32* row, const std::int32_t* index, 
     return i;
 }
 
-int SampleRunAvx2(Color32* out, const AffineRun& run, int count)
+LUMIVANE_AVX2 int SampleRunAvx2(Color32* out, const AffineRun& run, int count)
 {
     // 32-bit lanes: the caller keeps the source below 16384 pixels each way, so every
     // coordinate of the run, in 16.16, fits.
@@ -276,6 +290,6 @@ int SampleRunAvx2(Color32* out, const AffineRun& run, int count)
 
 }  // namespace lumivane::kernels
 
-#pragma GCC pop_options
+#undef LUMIVANE_AVX2
 
 #endif
