@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build and run-time dependencies on Debian 12 (as root, or through sudo).
 # Does nothing when everything is installed already.
+#   setup-debian.sh        what the build, the tests and the demo need
+#   setup-debian.sh clang  that and clang 14 with its sanitizer and libFuzzer runtimes and
+#                          the symbolizer for readable stack traces (fuzzing, clang builds)
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -9,6 +12,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
 )
+for extra in "$@"; do
+  case "$extra" in
+    clang) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+    *) echo "setup-debian.sh: unknown group '$extra'" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
