@@ -11,6 +11,7 @@ packages=(
   libx11-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  fonts-liberation2 fonts-dejavu-core
 )
 for extra in "$@"; do
   case "$extra" in

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/Bitmap32.h"
+#include "display/Composer.h"
+#include "display/Screens.h"
+#include "overlays/BitmapOverlay.h"
+#include "overlays/OverlayAnimation.h"
+#include "overlays/OverlayData.h"
+#include "package/Records.h"
+
+namespace lumivane {
+
+class PackageReader;
+
+// Where the logo sits: the trailer's anchor and offsets.
+struct LogoPlacement {
+    std::int32_t Position = 0;  // TAnchorPosition
+    std::int32_t OffsetX = 0;
+    std::int32_t OffsetY = 0;
+};
+
+// The overlays of a saver window: the four static ones (logo, caption label, RSS box
+// background and text), always drawn in that order, and the animated ones (clock and
+// calendar) with the provider they read the package through. The screens call the animated
+// hooks from every finished frame, transition frame and transition paint; the composer
+// calls the static hooks for every composed picture. User-interface thread only.
+class SaverOverlays final : public AnimatedOverlayHooks, public StaticOverlayHooks {
+public:
+    explicit SaverOverlays(Screens& screens);
+    ~SaverOverlays() override;
+    SaverOverlays(const SaverOverlays&) = delete;
+    SaverOverlays& operator=(const SaverOverlays&) = delete;
+
+    // The static overlays, empty until the composer fills them.
+    TBitmapOverlay LogoOverlay;
+    TBitmapOverlay LabelOverlay;
+    TBitmapOverlay RssBackOverlay;
+    TBitmapOverlay RssTextOverlay;
+
+    // The logo, read once with the package; none leaves it out.
+    std::optional<Bitmap32> LogoPicture;
+    LogoPlacement Logo;
+    // The item table the captions come from (the window owns it; updates append to it).
+    const std::vector<TSaverItem>* Items = nullptr;
+
+    TAnimatedOverlays AnimatedOverlays;
+
+    // The provider over the package, then screen 0's two slots: the clock unless
+    // hideClock, the calendar unless hideCalendar; an overlay that is not ready is dropped.
+    void CreateAnimatedOverlays(const PackageReader& package, bool hideClock, bool hideCalendar);
+    // The same with any provider (tests); the overlays keep a pointer to it.
+    void CreateAnimatedOverlays(std::unique_ptr<TOverlayDataProvider> provider, bool hideClock, bool hideCalendar);
+    // The animated overlays go, then the provider.
+    void FreeAnimatedOverlays();
+    TOverlayDataProvider* Provider() const { return m_provider.get(); }
+
+    // Whether the screen has any animated overlay, and how many milliseconds until the
+    // first of them changes its picture (-1: none ever does), for a caller pacing its ticks.
+    bool HasAnimatedOverlays(int screen) const { return !AnimatedOverlays.Empty(screen); }
+    std::int32_t MsUntilAnimatedChange(int screen) const;
+
+    // The static overlays blended onto target, in their order (each animation tick).
+    void DrawStaticOverlays(Bitmap32& target) const;
+    // A new slide has started: Notify(0) to every animated overlay.
+    void Broadcast(int code);
+
+    // AnimatedOverlayHooks
+    void DrawAnimatedOverlays(Bitmap32& target, bool useDevice, int screen) override;
+    void RedrawOtherScreens(bool useDevice, int exceptScreen) override;
+    // StaticOverlayHooks
+    void DrawLogo(Bitmap32& target) override;
+    void DrawLabel(int pictureIndex, Bitmap32& target) override;
+    void DrawRssBox(Bitmap32&) override {}
+
+private:
+    Screens& m_screens;
+    std::unique_ptr<TOverlayDataProvider> m_provider;
+    Bitmap32 m_redrawScratch;
+};
+
+}  // namespace lumivane
