@@ -5,6 +5,7 @@
 #include "package/PackageReader.h"
 #include "package/TempFolder.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace lumivane {
@@ -150,6 +151,204 @@ TEST(BlockExtraction, LargeRawBlockInChunks)
     stream.Clear();
     ExtractBlockToStream(stream, source, true, std::int64_t(data.size()), std::int64_t(packed.size()), 0);
     EXPECT_EQ(stream.Bytes(), data);
+}
+
+// A file of one zlib block (the deflated `data`) after four bytes of something else.
+class PackedBlock {
+public:
+    PackedBlock(const ScratchFolder& folder, const Bytes& data, const std::string& name = "packed.bin")
+        : m_path(folder.File(name)), m_stored(pack::Deflate(data)), m_size(std::int64_t(data.size()))
+    {
+        Bytes file = BytesOf("HEAD");
+        file.insert(file.end(), m_stored.begin(), m_stored.end());
+        testing::WriteBytes(m_path, file);
+    }
+    const std::string& Path() const { return m_path; }
+    std::int64_t Size() const { return m_size; }
+    std::int64_t Stored() const { return std::int64_t(m_stored.size()); }
+    static constexpr std::int64_t Position = 4;
+
+private:
+    std::string m_path;
+    Bytes m_stored;
+    std::int64_t m_size;
+};
+
+std::int64_t FileSize(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? std::int64_t(info.st_size) : -1;
+}
+
+// Between two polls of the cancellation check an extraction does at most one chunk of
+// work, so that the user-interface thread, which handles its input in the check, is never
+// held for long; and a compressed block goes to its file as it is inflated, never whole in
+// memory first. Seen from the check: the destination grows by at most a chunk per poll.
+TEST(BlockExtraction, LargeBlocksArriveChunkByChunkBetweenPolls)
+{
+    ScratchFolder folder;
+    const Bytes data = Pattern(std::size_t(kExtractChunkSize) * 6 + 999);
+    const PackedBlock packed(folder, data);
+    const std::string target = folder.File("media.avi");
+
+    struct Case {
+        const char* Name;
+        bool ToFile;
+        bool Compressed;
+    };
+    for (const Case& c : {Case{"stream, compressed", false, true}, Case{"stream, raw", false, false},
+                          Case{"file, compressed", true, true}, Case{"file, raw", true, false}}) {
+        SCOPED_TRACE(c.Name);
+        // The raw case copies the stored bytes themselves.
+        const std::int64_t size = c.Compressed ? packed.Size() : packed.Stored();
+        MemoryStream stream;
+        std::int64_t polls = 0;
+        std::int64_t lastSize = 0;
+        std::int64_t largestStep = 0;
+        ExtractControl control;
+        control.Cancelled = [&] {
+            const std::int64_t now = c.ToFile ? std::max<std::int64_t>(FileSize(target), 0) : std::int64_t(stream.Size());
+            largestStep = std::max(largestStep, now - lastSize);
+            lastSize = now;
+            ++polls;
+            return false;
+        };
+        const ExtractResult result =
+            c.ToFile ? ExtractBlockToFile(packed.Path(), target, c.Compressed, size, packed.Stored(),
+                                          PackedBlock::Position, control)
+                     : ExtractBlockToStream(stream, packed.Path(), c.Compressed, size, packed.Stored(),
+                                            PackedBlock::Position, control);
+        EXPECT_EQ(result, ExtractResult::Done);
+        const Bytes out = c.ToFile ? testing::ReadBytes(target) : stream.Bytes();
+        ASSERT_EQ(std::int64_t(out.size()), size);
+        if (c.Compressed) {
+            EXPECT_EQ(out, data);
+        }
+        // The last chunk, after the last poll, counts as well.
+        largestStep = std::max(largestStep, size - lastSize);
+        EXPECT_LE(largestStep, kExtractChunkSize);
+        EXPECT_GE(polls, size / kExtractChunkSize);
+    }
+}
+
+// The check is also polled while the stored bytes produce nothing: a zlib stream of empty
+// stored blocks is megabytes of input that inflate to nothing at all.
+TEST(BlockExtraction, InputThatInflatesToNothingIsStillPolled)
+{
+    ScratchFolder folder;
+    Bytes file = {0x78, 0x01};
+    const std::uint8_t emptyStoredBlock[] = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+    while (file.size() < std::size_t(kExtractChunkSize) * 4)
+        file.insert(file.end(), std::begin(emptyStoredBlock), std::end(emptyStoredBlock));
+    const std::string path = folder.File("empty-blocks.bin");
+    testing::WriteBytes(path, file);
+
+    int polls = 0;
+    ExtractControl control;
+    control.Cancelled = [&polls] { return ++polls == 3; };
+    MemoryStream stream;
+    EXPECT_EQ(ExtractBlockToStream(stream, path, true, 1 << 30, std::int64_t(file.size()), 0, control),
+              ExtractResult::Cancelled);
+    EXPECT_EQ(polls, 3);
+}
+
+// Cancelling stops the extraction at the next chunk: no read or inflate after the check
+// said so, and the destination keeps nothing of the block (the stream its former bytes, a
+// file target is removed). A block whose claimed size is beyond the caller's limit is
+// refused before anything is read; so is one whose head the caller refuses, after the
+// head alone.
+TEST(BlockExtraction, CancelledAndRefusedBlocksLeaveNothing)
+{
+    ScratchFolder folder;
+    const PackedBlock packed(folder, Bytes(std::size_t(kExtractChunkSize) * 8, 0x5A));
+    const std::string target = folder.File("work.bin");
+
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "to a file" : "to a stream");
+        MemoryStream stream;
+        stream.Write("old", 3);
+        auto extract = [&](const ExtractControl& control, std::int64_t size) {
+            return toFile ? ExtractBlockToFile(packed.Path(), target, true, size, packed.Stored(),
+                                               PackedBlock::Position, control)
+                          : ExtractBlockToStream(stream, packed.Path(), true, size, packed.Stored(),
+                                                 PackedBlock::Position, control);
+        };
+        auto leftNothing = [&] {
+            EXPECT_EQ(stream.Bytes(), BytesOf("old"));
+            EXPECT_EQ(FileSize(target), -1);
+        };
+
+        int polls = 0;
+        ExtractControl stopAtThird;
+        stopAtThird.Cancelled = [&polls] { return ++polls == 3; };
+        EXPECT_EQ(extract(stopAtThird, packed.Size()), ExtractResult::Cancelled);
+        EXPECT_EQ(polls, 3);
+        leftNothing();
+
+        int heads = 0;
+        ExtractControl limited;
+        limited.MaxSize = packed.Size() - 1;
+        limited.Cancelled = [&polls] { return ++polls < 0; };
+        limited.AcceptHead = [&heads](std::span<const std::uint8_t>) { return ++heads > 0; };
+        polls = 0;
+        EXPECT_EQ(extract(limited, packed.Size()), ExtractResult::Refused);
+        EXPECT_EQ(polls, 0);
+        EXPECT_EQ(heads, 0);
+        leftNothing();
+
+        std::size_t headSize = 0;
+        ExtractControl headRefused;
+        headRefused.AcceptHead = [&headSize](std::span<const std::uint8_t> head) {
+            headSize = head.size();
+            return false;
+        };
+        headRefused.Cancelled = limited.Cancelled;
+        polls = 0;
+        EXPECT_EQ(extract(headRefused, packed.Size()), ExtractResult::Refused);
+        EXPECT_EQ(headSize, kBlockHeadSize);
+        EXPECT_LE(polls, 1);
+        leftNothing();
+
+        // A head check that accepts sees the head of a block shorter than a head, whole,
+        // and then the rest arrives as usual.
+        stream.SetPosition(stream.Size());
+        ExtractControl accepting;
+        accepting.AcceptHead = [&headSize](std::span<const std::uint8_t> head) {
+            headSize = head.size();
+            return true;
+        };
+        EXPECT_EQ(extract(accepting, 1000), ExtractResult::Done);
+        EXPECT_EQ(headSize, 1000u);
+        if (toFile)
+            EXPECT_EQ(FileSize(target), 1000);
+        else
+            EXPECT_EQ(stream.Size(), 1003u);
+    }
+}
+
+// A block of a few hundred bytes costs a few hundred bytes of work buffers, not a fresh
+// chunk-sized buffer per extraction: fuzzing spent a third of its time zero-filling them.
+TEST(BlockExtraction, SmallCompressedBlocksNeedSmallBuffers)
+{
+    ScratchFolder folder;
+    const PackedBlock packed(folder, Pattern(400));
+    const auto inUse = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return std::int64_t(info.uordblks + info.hblkhd);
+    };
+    const std::int64_t before = inUse();
+    std::int64_t during = 0;
+    ExtractControl control;
+    control.Cancelled = [&] {
+        during = std::max(during, inUse());
+        return false;
+    };
+    MemoryStream stream;
+    ExtractBlockToStream(stream, packed.Path(), true, packed.Size(), packed.Stored(), PackedBlock::Position, control);
+    EXPECT_EQ(stream.Bytes(), Pattern(400));
+    ASSERT_GT(during, 0);
+    // zlib's own state is some 7 KiB; the buffers add the block's sizes.
+    EXPECT_LT(during - before, 32 * 1024);
 }
 
 // Record positions: items, masks and sounds count from PackageStart, melodies from the
