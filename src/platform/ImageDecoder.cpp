@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace lumivane {
 
@@ -57,19 +59,46 @@ bool HasTransparentPixel(const Bitmap32& bitmap)
     return (all & 0xFF000000u) != 0xFF000000u;
 }
 
-bool ReadFrames(QIODevice& device, const QByteArray& format, AnimatedPicture& out)
+// The bytes a frame of this size takes decoded, at 4 bytes a pixel; 0 for no size.
+std::int64_t FrameBytes(const QSize& size)
+{
+    if (!size.isValid())
+        return 0;
+    return std::int64_t(size.width()) * std::int64_t(size.height()) * std::int64_t(sizeof(Color32));
+}
+
+bool ReadFrames(QIODevice& device, const QByteArray& format, const AnimationLimits& limits, AnimatedPicture& out)
 {
     out = AnimatedPicture{};
     QImageReader reader(&device);
     Configure(reader, format);
+    std::int64_t decodedBytes = 0;
     QImage image;
-    // A broken frame in the middle ends the animation with the frames read so far.
-    while (reader.read(&image) && !image.isNull()) {
+    // The reader tells the size of the next frame before decoding it; when it does not,
+    // the frames so far are the best guess (a GIF's frames all have its canvas size).
+    QSize frameSize = reader.size();
+    for (;;) {
+        const std::int64_t nextBytes = FrameBytes(frameSize);
+        if (nextBytes > DecodedPictureByteLimit()) {
+            out.Truncated = !out.Frames.empty();
+            break;
+        }
+        if (!out.Frames.empty() && (std::ssize(out.Frames) >= limits.MaxFrames ||
+                                    decodedBytes + nextBytes > limits.MaxBytes)) {
+            out.Truncated = true;
+            break;
+        }
+        // A broken frame in the middle ends the animation with the frames read so far.
+        if (!reader.read(&image) || image.isNull())
+            break;
         out.Frames.push_back(FromQImage(image));
         out.DelaysMs.push_back(std::max(0, reader.nextImageDelay()));
         out.HasTransparency = out.HasTransparency || HasTransparentPixel(out.Frames.back());
+        decodedBytes += FrameBytes(image.size());
         if (!reader.supportsAnimation() || !reader.canRead())
             break;
+        const QSize announced = reader.size();
+        frameSize = announced.isValid() ? announced : image.size();
     }
     if (out.Frames.empty())
         return false;
@@ -106,7 +135,8 @@ bool DecodePicture(const std::string& path, Bitmap32& out)
     return ReadStill(file, FormatFromHint(QFileInfo(file.fileName()).suffix().toStdString()), out);
 }
 
-bool DecodeAnimation(const std::vector<std::uint8_t>& bytes, AnimatedPicture& out, const std::string& formatHint)
+bool DecodeAnimation(const std::vector<std::uint8_t>& bytes, AnimatedPicture& out, const std::string& formatHint,
+                     const AnimationLimits& limits)
 {
     QByteArray data = Wrap(bytes);
     QBuffer buffer(&data);
@@ -114,20 +144,20 @@ bool DecodeAnimation(const std::vector<std::uint8_t>& bytes, AnimatedPicture& ou
         out = AnimatedPicture{};
         return false;
     }
-    if (!ReadFrames(buffer, FormatFromHint(formatHint), out))
+    if (!ReadFrames(buffer, FormatFromHint(formatHint), limits, out))
         return false;
     out.TransparentColor = GifTransparentColor(bytes);
     return true;
 }
 
-bool DecodeAnimation(const std::string& path, AnimatedPicture& out)
+bool DecodeAnimation(const std::string& path, AnimatedPicture& out, const AnimationLimits& limits)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         out = AnimatedPicture{};
         return false;
     }
-    if (!ReadFrames(file, FormatFromHint(QFileInfo(file.fileName()).suffix().toStdString()), out))
+    if (!ReadFrames(file, FormatFromHint(QFileInfo(file.fileName()).suffix().toStdString()), limits, out))
         return false;
     // The palettes and extensions before the first frame are near the start of the file.
     constexpr qint64 HeaderBytes = 1 << 20;
@@ -137,6 +167,42 @@ bool DecodeAnimation(const std::string& path, AnimatedPicture& out)
             std::span(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())));
     }
     return true;
+}
+
+std::int64_t DecodedPictureByteLimit()
+{
+    // The limit is in megabytes; 0 means the decoders have none.
+    const int megabytes = QImageReader::allocationLimit();
+    if (megabytes <= 0)
+        return std::numeric_limits<std::int64_t>::max() / 2;
+    return std::int64_t(megabytes) << 20;
+}
+
+bool PictureTooLargeToDecode(Size size)
+{
+    return FrameBytes(QSize(size.Width, size.Height)) > DecodedPictureByteLimit();
+}
+
+std::int64_t PictureFileByteLimit()
+{
+    const std::int64_t decoded = DecodedPictureByteLimit();
+    return decoded + decoded / 16;
+}
+
+std::optional<Size> PictureSizeFromHead(std::span<const std::uint8_t> head, const std::string& formatHint)
+{
+    if (head.empty())
+        return std::nullopt;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(head.data()), static_cast<qsizetype>(head.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    Configure(reader, FormatFromHint(formatHint));
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return std::nullopt;
+    return Size{size.width(), size.height()};
 }
 
 bool DecoderKnowsExtension(const std::string& extension)

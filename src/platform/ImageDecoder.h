@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/Bitmap32.h"
+#include "common/Geometry.h"
 
 namespace lumivane {
 
@@ -20,6 +22,18 @@ namespace lumivane {
 bool DecodePicture(const std::vector<std::uint8_t>& bytes, Bitmap32& out, const std::string& formatHint = {});
 // The file's extension, when it has one, is the hint.
 bool DecodePicture(const std::string& path, Bitmap32& out);
+
+// The whole-decode path below holds every frame of an animation at once, each a full
+// 32-bit picture of the canvas size: a small GIF of many large frames would otherwise take
+// gigabytes (3000 frames of 1024 x 768 are 9 GB). The animation ends with the frames that
+// fit into both bounds; the first frame is always taken when the decoders accept its size.
+inline constexpr std::int64_t kAnimationByteBudget = std::int64_t(128) << 20;
+inline constexpr int kAnimationFrameLimit = 1000;
+
+struct AnimationLimits {
+    std::int64_t MaxBytes = kAnimationByteBudget;  // all decoded frames together
+    int MaxFrames = kAnimationFrameLimit;
+};
 
 // Every frame of an animated picture (GIF), each already composed over the previous ones
 // the way the reader renders them, so each frame is a complete picture of the same size.
@@ -36,12 +50,32 @@ struct AnimatedPicture {
     // the picture has no such entry. Other entries may have the same colour: the show
     // makes those transparent too.
     std::optional<Color32> TransparentColor;
+    // The limits ended the animation before its last frame.
+    bool Truncated = false;
 };
 
-// A still picture gives one frame. Returns false when not even one frame decodes.
+// A still picture gives one frame. Returns false when not even one frame decodes, or when
+// the first frame is larger than the decoders accept (PictureTooLargeToDecode); a later
+// frame that size ends the animation before it is decoded.
 bool DecodeAnimation(const std::vector<std::uint8_t>& bytes, AnimatedPicture& out,
-                     const std::string& formatHint = {});
-bool DecodeAnimation(const std::string& path, AnimatedPicture& out);
+                     const std::string& formatHint = {}, const AnimationLimits& limits = {});
+bool DecodeAnimation(const std::string& path, AnimatedPicture& out, const AnimationLimits& limits = {});
+
+// The most bytes one decoded picture may take, at 4 bytes a pixel: the decoders' own
+// allocation limit, beyond which they refuse to decode.
+std::int64_t DecodedPictureByteLimit();
+// Whether the decoders would refuse a picture of this size (width x height x 4 bytes
+// beyond DecodedPictureByteLimit).
+bool PictureTooLargeToDecode(Size size);
+// The largest picture file worth holding in memory to decode it. No format the decoders
+// read stores a picture in much more than its decoded size (uncompressed formats hold at
+// most 4 bytes a pixel, or 8 for 16-bit channels, which decode to 8 too), so a file above
+// the decoded limit with room for headers and padding cannot give a picture they accept.
+std::int64_t PictureFileByteLimit();
+// The size a picture's header announces, read from the first bytes of its file (the head
+// of a block still being read); none when these bytes do not tell. The hint as for
+// DecodePicture.
+std::optional<Size> PictureSizeFromHead(std::span<const std::uint8_t> head, const std::string& formatHint = {});
 
 // Whether a picture format is known for this file extension (with or without the dot, any
 // letter case): the formats of the installed image readers.

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <span>
 #include <fstream>
 #include <iterator>
 
@@ -161,6 +162,146 @@ TEST(ImageDecoderTest, GifFramesDelaysLoopCountAndTransparency)
     ASSERT_TRUE(DecodeAnimation(FixturePath("alpha.png"), single));
     EXPECT_EQ(single.Frames.size(), 1u);
     EXPECT_EQ(single.LoopCount, 0);
+}
+
+// A GIF whose canvas is width x height and holds `frames` frames of one black pixel each:
+// a few bytes a frame, while every frame decodes to a picture of the whole canvas.
+std::vector<std::uint8_t> ManyFrameGif(int width, int height, int frames)
+{
+    std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    auto word = [&gif](int value) {
+        gif.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        gif.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    word(width);
+    word(height);
+    gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two palette entries
+    for (int i = 0; i < frames; ++i) {
+        gif.insert(gif.end(), {0x21, 0xF9, 4, 0, 10, 0, 0, 0});  // 100 ms
+        gif.push_back(0x2C);
+        word(i % width);
+        word(0);
+        word(1);
+        word(1);
+        gif.push_back(0);
+        gif.insert(gif.end(), {2, 2, 0x44, 0x01, 0});  // clear, index 0, end
+    }
+    gif.push_back(0x3B);
+    return gif;
+}
+
+// The whole-decode path holds every frame at once. A 70 KB GIF of 3000 frames on a
+// 1024 x 768 canvas once took 9 GB and most of a minute; now the animation ends with the
+// frames that fit into the budget, and a frame count limit bounds files of many small
+// frames.
+TEST(ImageDecoderTest, AnimationsEndWithTheFramesThatFitTheBudget)
+{
+    const std::vector<std::uint8_t> bomb = ManyFrameGif(1024, 768, 3000);
+    EXPECT_LT(bomb.size(), 80u * 1024);
+    AnimatedPicture animation;
+    ASSERT_TRUE(DecodeAnimation(bomb, animation, "GIF"));
+    const std::int64_t frameBytes = 1024 * 768 * 4;
+    EXPECT_EQ(std::int64_t(animation.Frames.size()), kAnimationByteBudget / frameBytes);
+    EXPECT_EQ(animation.DelaysMs.size(), animation.Frames.size());
+    EXPECT_TRUE(animation.Truncated);
+    EXPECT_EQ(animation.Frames.back().GetSize(), (Size{1024, 768}));
+
+    struct Case {
+        int Width, Height, Frames;
+        AnimationLimits Limits;
+        std::size_t Expected;
+        bool Truncated;
+    };
+    const Case cases[] = {
+        {8, 8, 50, {kAnimationByteBudget, 7}, 7, true},      // the frame count limit
+        {8, 8, 50, {8 * 8 * 4 * 10, 1000}, 10, true},        // the byte budget, exactly filled
+        {8, 8, 50, {8 * 8 * 4 * 10 - 1, 1000}, 9, true},     // one byte short of ten frames
+        {8, 8, 50, {1, 1000}, 1, true},                      // the first frame is always taken
+        {8, 8, 5, {8 * 8 * 4 * 5, 5}, 5, false},             // all that is there, nothing cut
+        {8, 8, 1200, {}, std::size_t(kAnimationFrameLimit), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Frames << " frames, " << c.Limits.MaxBytes << " bytes, "
+                                          << c.Limits.MaxFrames << " frames at most");
+        AnimatedPicture limited;
+        ASSERT_TRUE(DecodeAnimation(ManyFrameGif(c.Width, c.Height, c.Frames), limited, "gif", c.Limits));
+        EXPECT_EQ(limited.Frames.size(), c.Expected);
+        EXPECT_EQ(limited.Truncated, c.Truncated);
+    }
+
+    // From a file too.
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const std::string path = directory.filePath("bomb.gif").toStdString();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bomb.data()), std::streamsize(bomb.size()));
+    AnimatedPicture fromFile;
+    ASSERT_TRUE(DecodeAnimation(path, fromFile, AnimationLimits{kAnimationByteBudget, 3}));
+    EXPECT_EQ(fromFile.Frames.size(), 3u);
+}
+
+// A BMP header announcing width x height (32 bits a pixel), without its pixels.
+std::vector<std::uint8_t> BmpHead(std::int32_t width, std::int32_t height)
+{
+    std::vector<std::uint8_t> head(54, 0);
+    auto put = [&head](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            head[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    head[0] = 'B';
+    head[1] = 'M';
+    put(2, 54);
+    put(10, 54);
+    put(14, 40);
+    put(18, static_cast<std::uint32_t>(width));
+    put(22, static_cast<std::uint32_t>(height));
+    head[26] = 1;
+    head[28] = 32;
+    return head;
+}
+
+// Before a large block is inflated whole, its head tells the picture's size; a picture the
+// decoders would refuse is refused after a few kilobytes instead of after gigabytes.
+TEST(ImageDecoderTest, PictureHeadsTellTheirSize)
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    auto encode = [&image](const char* format) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(QImageWriter(&buffer, format).write(image));
+        return ToBytes(data);
+    };
+    const std::vector<std::uint8_t> png = encode("png");
+    const std::vector<std::uint8_t> jpeg = encode("jpg");
+    auto head = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
+        return std::span(bytes.data(), std::min(size, bytes.size()));
+    };
+    const Size expected{300, 200};
+    EXPECT_EQ(PictureSizeFromHead(head(png, 64), "PNG"), expected);
+    EXPECT_EQ(PictureSizeFromHead(head(png, 64)), expected);
+    EXPECT_EQ(PictureSizeFromHead(head(png, 64), ".JPG"), expected);  // the content decides
+    EXPECT_EQ(PictureSizeFromHead(head(jpeg, 64 * 1024), "jpg"), expected);
+    const std::vector<std::uint8_t> huge = BmpHead(20000, 10000);
+    EXPECT_EQ(PictureSizeFromHead(huge, "BMP"), (Size{20000, 10000}));
+    EXPECT_TRUE(PictureTooLargeToDecode(Size{20000, 10000}));
+    // What the head does not tell: too few bytes, not a picture, nothing.
+    EXPECT_EQ(PictureSizeFromHead(head(png, 12), "PNG"), std::nullopt);
+    EXPECT_EQ(PictureSizeFromHead(std::vector<std::uint8_t>(500, 0x41), "PNG"), std::nullopt);
+    EXPECT_EQ(PictureSizeFromHead({}, "PNG"), std::nullopt);
+
+    // The limit is the decoders' own: a picture of exactly that many bytes is accepted, one
+    // more row is not, and such a picture really does not decode.
+    const std::int64_t limit = DecodedPictureByteLimit();
+    const int width = 4096;
+    const int rows = static_cast<int>(limit / (width * 4));
+    EXPECT_FALSE(PictureTooLargeToDecode(Size{width, rows}));
+    EXPECT_TRUE(PictureTooLargeToDecode(Size{width, rows + 1}));
+    EXPECT_GT(PictureFileByteLimit(), limit);
+    std::vector<std::uint8_t> tooLarge = BmpHead(width, rows + 1);
+    tooLarge.resize(tooLarge.size() + 4096, 0);
+    Bitmap32 picture;
+    EXPECT_FALSE(DecodePicture(tooLarge, picture, "BMP"));
 }
 
 TEST(ImageDecoderTest, UndecodableInputFailsCleanly)
