@@ -92,6 +92,15 @@ bool HasTransparentPixel(const Bitmap32& bitmap)
     return false;
 }
 
+// The picture cut by the mask, stretched over it, at the picture's own size.
+void MaskPicture(Bitmap32& picture, const Bitmap32& mask, SourceAlpha alpha)
+{
+    Bitmap32 unmasked = std::move(picture);
+    picture.SetSize(unmasked.Width(), unmasked.Height());
+    picture.Clear(0);
+    BlendStretchDraw(unmasked, picture, unmasked.BoundsRect(), StretchResult::Replace, alpha, &mask);
+}
+
 }  // namespace
 
 std::string CreateGraphicForExtension(const std::string& extension)
@@ -319,7 +328,7 @@ Composer::PictureKind Composer::DecodePictureItem(const TSaverItem& item, ItemDa
     MaskImage = Bitmap32{};
     const std::string hint = CreateGraphicForExtension(item.Type);
     if (hint == "GIF")
-        return DecodeGif(data, hint);
+        return DecodeGif(item, data, hint);
 
     Bitmap32 picture;
     const bool decoded = data.FromStream ? DecodePicture(data.Stream.Bytes(), picture, hint)
@@ -332,31 +341,46 @@ Composer::PictureKind Composer::DecodePictureItem(const TSaverItem& item, ItemDa
     return kind;
 }
 
-Composer::PictureKind Composer::DecodeGif(ItemData& data, const std::string& hint)
+Composer::PictureKind Composer::DecodeGif(const TSaverItem& item, ItemData& data, const std::string& hint)
 {
-    AnimatedPicture gif;
-    const bool decoded =
-        data.FromStream ? DecodeAnimation(data.Stream.Bytes(), gif, hint) : DecodeAnimation(data.WorkFile, gif);
-    if (!decoded || gif.Frames.empty() || gif.Frames[0].IsEmpty())
+    // Frames are decoded as they are shown: only frame 0 is decoded here.
+    std::unique_ptr<GifFrameReader> frames = data.FromStream
+                                                 ? GifFrameReader::FromBytes(std::move(data.Stream.Bytes()), hint)
+                                                 : GifFrameReader::FromFile(data.WorkFile);
+    if (!frames || !frames->ReadNext() || frames->Frame().IsEmpty())
         throw ItemFailed{};
-    MemImage = gif.Frames[0];
     // Transparent pixels, and the pixels of any entry of the transparent entry's colour,
     // take the background colour, still transparent, so that a stretched edge fades toward
     // the background and not toward black.
-    if (gif.HasTransparency || gif.TransparentColor) {
-        const std::uint32_t background = ResolveColor(m_trailer.BackgroundColor);
-        if (gif.TransparentColor)
-            ReplaceTransparentColor(MemImage, *gif.TransparentColor, background);
-        ReplaceTransparentPixels(MemImage, background);
-    }
+    const std::optional<Color32> transparent = frames->TransparentColor();
+    const std::uint32_t background = ResolveColor(m_trailer.BackgroundColor);
+    const auto clearTransparency = [transparent, background](Bitmap32& frame) {
+        if (transparent)
+            ReplaceTransparentColor(frame, *transparent, background);
+        ReplaceTransparentPixels(frame, background);
+    };
+    MemImage = frames->Frame();
+    const bool hasTransparency = transparent.has_value() || HasTransparentPixel(MemImage);
+    if (hasTransparency)
+        clearTransparency(MemImage);
     PictureKind kind;
-    if (gif.Frames.size() <= 1) {
-        kind.KeepAlpha = gif.HasTransparency || gif.TransparentColor.has_value();
+    if (frames->FrameCount() <= 1) {
+        kind.KeepAlpha = hasTransparency;
         (m_animation ? *m_animation : NoAnimation()).StopGif();
-    } else {
-        kind.Animated = true;
-        (m_animation ? *m_animation : NoAnimation()).LoadGif(std::move(gif));
+        return kind;
     }
+    kind.Animated = true;
+    GifAnimation animation;
+    animation.Frames = std::move(frames);
+    // Every later frame gets what frame 0 gets here and in ApplyEffectsAndMask; the mask is
+    // read by then, and stays until the next picture, after the animation has stopped.
+    animation.PrepareFrame = [this, clearTransparency, flags = item.ItemFlags](Bitmap32& frame) {
+        clearTransparency(frame);
+        ApplyPictureEffects(frame, flags);
+        if (!MaskImage.IsEmpty())
+            MaskPicture(frame, MaskImage, SourceAlpha::Keep);
+    };
+    (m_animation ? *m_animation : NoAnimation()).LoadGif(std::move(animation));
     return kind;
 }
 
@@ -367,10 +391,7 @@ void Composer::ApplyEffectsAndMask(const TSaverItem& item, PictureKind kind)
         LoadMask(item.MaskIndex, MaskImage);
     const SourceAlpha alpha = kind.Animated || kind.KeepAlpha ? SourceAlpha::Keep : SourceAlpha::MakeOpaque;
     if (!MaskImage.IsEmpty()) {
-        Bitmap32 unmasked = std::move(MemImage);
-        MemImage.SetSize(unmasked.Width(), unmasked.Height());
-        MemImage.Clear(0);
-        BlendStretchDraw(unmasked, MemImage, unmasked.BoundsRect(), StretchResult::Replace, alpha, &MaskImage);
+        MaskPicture(MemImage, MaskImage, alpha);
     } else if (alpha == SourceAlpha::MakeOpaque) {
         MemImage.SetAlpha(255);
     }

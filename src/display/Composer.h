@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "package/MemoryStream.h"
 #include "package/Records.h"
 #include "package/Trailer.h"
+#include "platform/GifFrameReader.h"
 #include "platform/ImageDecoder.h"
 
 namespace lumivane {
@@ -67,15 +69,23 @@ public:
     virtual void DrawRssBox(Bitmap32& /*target*/) {}
 };
 
-// FIXME: the slide animation (animated GIFs, slow zoom) fills these in; until then
-// animated GIFs show their first frame only and still pictures stand still.
+// An animated GIF as the composition hands it to the slide animation: its frames, read
+// one at a time (the reader has read frame 0), and what the composition does to every frame
+// before it is placed (transparency, picture effects, mask), as it did to frame 0.
+struct GifAnimation {
+    std::unique_ptr<GifFrameReader> Frames;
+    std::function<void(Bitmap32&)> PrepareFrame;
+};
+
+// The slide animation (animated GIFs, slow zoom); without one, animated GIFs show their
+// first frame only and still pictures stand still.
 class SlideAnimationHooks {
 public:
     virtual ~SlideAnimationHooks() = default;
     // Freezes the running animation (its frame stays the screen's last frame).
     virtual void StopGif() {}
     // An animated GIF of several frames becomes the current animation (frame 0 is shown).
-    virtual void LoadGif(AnimatedPicture&& /*animation*/) {}
+    virtual void LoadGif(GifAnimation&& /*animation*/) {}
     // Starts the slide animation of the frame just shown.
     virtual void AnimateGif() {}
 };
@@ -155,7 +165,7 @@ private:
     void ShowDesktopOnEveryScreen();
     ItemData ReadItemData(std::int32_t index, const TSaverItem& item) const;
     PictureKind DecodePictureItem(const TSaverItem& item, ItemData& data);
-    PictureKind DecodeGif(ItemData& data, const std::string& hint);
+    PictureKind DecodeGif(const TSaverItem& item, ItemData& data, const std::string& hint);
     void ApplyEffectsAndMask(const TSaverItem& item, PictureKind kind);
     void PlaceOnSurface(const TSaverItem& item, PictureKind kind, Bitmap32& surface);
     void ShowComposition();

@@ -54,9 +54,9 @@ public:
         VideoFileExists = std::filesystem::exists(workFile);
     }
     void LoadEnterSound(int sound) override { Calls.push_back("sound " + std::to_string(sound)); }
-    void LoadGif(AnimatedPicture&& animation) override
+    void LoadGif(GifAnimation&& animation) override
     {
-        Calls.push_back("gif " + std::to_string(animation.Frames.size()));
+        Calls.push_back("gif " + std::to_string(animation.Frames->FrameCount()));
     }
     void AnimateGif() override { Calls.push_back("animate"); }
     std::vector<std::string> Calls;

@@ -1,0 +1,133 @@
+#include "media/SlideAnimation.h"
+
+#include <utility>
+
+#include "common/Clock.h"
+#include "common/Draw.h"
+#include "media/AnimationPacing.h"
+#include "trans/TransitionFlags.h"
+
+namespace lumivane {
+
+namespace {
+constexpr std::int32_t kDefaultSlideInterval = 5000;
+}  // namespace
+
+SlideAnimation::SlideAnimation(Screens& screens, Composer& composer, AnimationTimer& timer)
+    : m_screens(screens), m_composer(composer), m_timer(timer)
+{
+}
+
+std::int32_t SlideAnimation::Interval() const { return SlideInterval ? SlideInterval() : kDefaultSlideInterval; }
+
+SlideOverlayHooks& SlideAnimation::Overlays() const
+{
+    static SlideOverlayHooks noOverlays;
+    return m_overlays ? *m_overlays : noOverlays;
+}
+
+void SlideAnimation::LoadGif(GifAnimation&& animation)
+{
+    StopGif();
+    m_loadedGif = std::move(animation);
+    // The first frame is on screen from its composition on.
+    m_gifLoadTime = MsClock();
+}
+
+void SlideAnimation::AnimateGif()
+{
+    // Ticks never overlap a transition on the same screen.
+    if (TransitionRunning.load())
+        return;
+    if (!Screens::IsValid(m_screens.CurrentScreen))
+        return;
+    m_screen = m_screens.CurrentScreen;
+    if (m_loadedGif.Frames)
+        m_gif = std::make_unique<GifPlayer>(std::move(m_loadedGif.Frames), std::move(m_loadedGif.PrepareFrame),
+                                            m_gifLoadTime);
+    m_loadedGif = GifAnimation{};
+    if (!m_gif)
+        m_zoom = PrepareSlideZoom(m_composer.PictureRect, m_screens[m_screen].Buffer().Height(), Flags, MsClock());
+    m_active = true;
+    m_timer.Schedule(0);
+}
+
+void SlideAnimation::StopGif()
+{
+    if (m_active && !TransitionAbort.load())
+        AnimateTick(true);
+    m_timer.Cancel();
+    m_active = false;
+    m_gif.reset();
+    m_loadedGif = GifAnimation{};
+    m_composer.ImageFrame = Bitmap32{};
+}
+
+void SlideAnimation::RequestTick()
+{
+    if (m_active)
+        m_timer.Schedule(kDisplayFrameMs);
+}
+
+void SlideAnimation::GifTimerTimer()
+{
+    if (!m_active)
+        return;
+    AnimateTick(false);
+    ScheduleNextTick();
+    // Last: it may end the slide (StopGif) and start the next item.
+    if (Watchdog)
+        Watchdog();
+}
+
+void SlideAnimation::AnimateTick(bool final)
+{
+    if (!Screens::IsValid(m_screen))
+        return;
+    const std::uint32_t now = MsClock();
+    if (m_gif) {
+        // The frame on screen at the freeze is the one kept: a final tick does not advance.
+        if (!final)
+            m_gif->Advance(now);
+        m_frame = m_composer.GifBg;
+        if (m_frame.IsEmpty())
+            return;
+        const Bitmap32& frame = m_gif->Frame();
+        if (!frame.IsEmpty())
+            StretchDraw(m_frame, m_composer.PictureRect, frame, frame.BoundsRect(), DrawMode::Blend);
+    } else if (!m_composer.ImageFrame.IsEmpty()) {
+        if (!final)
+            UpdateSlideZoom(m_zoom, Interval(), now);
+        DrawSlideZoomFrame(m_frame, m_composer.GifBg, m_composer.ImageFrame, m_zoom, Flags);
+        if (m_frame.IsEmpty())
+            return;
+    } else {
+        return;
+    }
+    Overlays().DrawStaticOverlays(m_frame);
+    if (final)
+        m_screens.CompleteFrame(m_frame, false, m_screen);
+    else
+        m_screens.DrawAnimatedOverlays(m_frame, false, m_screen);
+    m_screens[m_screen].Show(m_frame);
+    m_screens.Overlays().RedrawOtherScreens(true, m_screen);
+}
+
+void SlideAnimation::ScheduleNextTick()
+{
+    if (!m_active)
+        return;
+    PacingInput input;
+    input.Now = MsClock();
+    if (m_gif)
+        input.GifFrameDue = m_gif->NextFrameDue();
+    else if (!m_composer.ImageFrame.IsEmpty())
+        input.ZoomRunning = SlideZoomRunning(m_zoom, Flags, Interval(), input.Now);
+    input.OverlayChangeDue = Overlays().NextAnimatedOverlayChange(input.Now);
+    if (const std::optional<std::uint32_t> delay = NextTickDelay(input))
+        m_timer.Schedule(*delay);
+    else
+        m_timer.Cancel();
+}
+
+}  // namespace lumivane

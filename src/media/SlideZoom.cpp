@@ -1,0 +1,159 @@
+#include "media/SlideZoom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "common/Random.h"
+
+namespace lumivane {
+
+namespace {
+
+// Rounding to the nearest integer, halves to even (the default rounding mode).
+std::int64_t RoundEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+// The tilt of a picture that fills the screen's height: the largest angle by which the end
+// rectangle can turn about its centre before a corner of the start rectangle's top or
+// bottom edge would show beside it.
+std::int32_t FullHeightTilt(const Rect& start, const Rect& end)
+{
+    const double halfHeight = (end.Bottom - end.Top) / 2.0;
+    const double halfWidth = (end.Right - end.Left) / 2.0;
+    const double cy = end.Top + halfHeight;
+    const double r = std::sqrt(halfHeight * halfHeight + halfWidth * halfWidth);
+    if (r <= 0)
+        return 0;
+    const double dist = start.Top - end.Top > end.Bottom - start.Bottom ? start.Bottom - cy : cy - start.Top;
+    const double a = Degrees(std::asin(std::clamp(dist / r, -1.0, 1.0)));
+    const double phi = Degrees(std::asin(std::clamp(halfHeight / r, -1.0, 1.0)));
+    return static_cast<std::int32_t>(std::floor(a - phi));
+}
+
+}  // namespace
+
+SlideZoomState PrepareSlideZoom(const Rect& pictureRect, int targetHeight, SlideZoomFlags flags, std::uint32_t now)
+{
+    SlideZoomState zoom;
+    zoom.ZoomStartTime = zoom.ZoomLastTick = now;
+    zoom.ZoomStartRect = pictureRect;
+    const int w0 = pictureRect.Width();
+    const int h0 = pictureRect.Height();
+    zoom.ZoomEndRect = pictureRect;
+    if (flags.Moves()) {
+        const int c = Random(w0 / 5) + w0 / 20;  // growth in width
+        const int d = flags.ZoomPan ? Random(c) : c / 2;
+        const int e = w0 == 0 ? 0 : static_cast<int>(RoundEven(static_cast<double>(c) / w0 * h0));  // in height
+        const int f = flags.ZoomPan ? Random(e) : e / 2;
+        zoom.ZoomEndRect = {pictureRect.Left - d, pictureRect.Top - f, pictureRect.Right + c - d,
+                            pictureRect.Bottom + e - f};
+    }
+    zoom.ZoomRect = {static_cast<float>(pictureRect.Left), static_cast<float>(pictureRect.Top),
+                     static_cast<float>(pictureRect.Right), static_cast<float>(pictureRect.Bottom)};
+    if (flags.ZoomRotate) {
+        if (pictureRect.Top != 0 || pictureRect.Bottom != targetHeight) {
+            zoom.ZoomAngle = Random(11) - 5;
+        } else {
+            zoom.ZoomAngle = FullHeightTilt(zoom.ZoomStartRect, zoom.ZoomEndRect);
+            if (Random(2) == 0)
+                zoom.ZoomAngle = -zoom.ZoomAngle;
+        }
+    }
+    zoom.ZoomCurrentAngle = 0;
+    return zoom;
+}
+
+std::int64_t SlideZoomProgress(std::int64_t elapsed, std::int32_t intervalMs)
+{
+    const std::int64_t interval = intervalMs;
+    // Past its slide's time (a single item, a paused presentation, a late timer) the motion
+    // holds its end: the easing formula would turn it round and the linear one would grow
+    // the picture without end.
+    const std::int64_t t = std::clamp<std::int64_t>(elapsed, 0, std::max<std::int64_t>(interval, 0));
+    std::int64_t p = t;
+    if (interval >= 2000) {
+        if (t < 1000) {
+            const double s = t / 1000.0;
+            p = RoundEven(s * s * 1000 / 2);
+        } else if (interval - t >= 1000) {
+            p = t - 500;
+        } else {
+            const double u = (t - (interval - 1000)) / 1000.0;
+            p = RoundEven((1 - (1 - u) * (1 - u)) * 1000 / 2) + (interval - 1000) - 500;
+        }
+    }
+    // Compared as unsigned 32-bit numbers: below one second the limit wraps and never applies.
+    const auto limit = static_cast<std::uint32_t>(interval - 1000);
+    if (static_cast<std::uint32_t>(p) > limit)
+        p = interval - 1000;
+    return p;
+}
+
+namespace {
+
+std::int64_t Elapsed(const SlideZoomState& zoom, std::uint32_t now)
+{
+    // The clock wraps like a 32-bit tick count; the signed difference is right across it.
+    return static_cast<std::int32_t>(now - zoom.ZoomStartTime);
+}
+
+}  // namespace
+
+void UpdateSlideZoom(SlideZoomState& zoom, std::int32_t intervalMs, std::uint32_t now)
+{
+    zoom.ZoomLastTick = now;
+    if (intervalMs <= 0)
+        return;
+    const double p = static_cast<double>(SlideZoomProgress(Elapsed(zoom, now), intervalMs));
+    const double share = p / intervalMs;
+    const Rect& a = zoom.ZoomStartRect;
+    const Rect& b = zoom.ZoomEndRect;
+    auto side = [share](int from, int to) { return static_cast<float>(from + share * (to - from)); };
+    zoom.ZoomRect = {side(a.Left, b.Left), side(a.Top, b.Top), side(a.Right, b.Right), side(a.Bottom, b.Bottom)};
+    zoom.ZoomCurrentAngle = static_cast<float>(share * zoom.ZoomAngle);
+}
+
+bool SlideZoomRunning(const SlideZoomState& zoom, SlideZoomFlags flags, std::int32_t intervalMs, std::uint32_t now)
+{
+    if (!flags.Moves() || intervalMs <= 0)
+        return false;
+    if (zoom.ZoomEndRect == zoom.ZoomStartRect && zoom.ZoomAngle == 0)
+        return false;
+    return SlideZoomProgress(Elapsed(zoom, now), intervalMs) != SlideZoomProgress(intervalMs, intervalMs);
+}
+
+AffineTransform SlideZoomTransform(const SlideZoomState& zoom, Size imageFrame, SlideZoomFlags flags)
+{
+    AffineTransform transform = AffineTransform::Identity();
+    if (flags.ZoomRotate) {
+        const double cx = imageFrame.Width / 2;
+        const double cy = imageFrame.Height / 2;
+        transform = AffineTransform::Translation(cx, cy)
+                        .Multiplied(AffineTransform::Rotation(zoom.ZoomCurrentAngle * std::numbers::pi / 180))
+                        .Multiplied(AffineTransform::Translation(-cx, -cy));
+    }
+    const Rect& start = zoom.ZoomStartRect;
+    const double startWidth = start.Width();
+    const double scale = startWidth != 0 ? (zoom.ZoomRect.Right - zoom.ZoomRect.Left) / startWidth : 1.0;
+    transform = AffineTransform::Scaling(scale, scale).Multiplied(transform);
+    transform = AffineTransform::Translation(zoom.ZoomRect.Left - start.Left, zoom.ZoomRect.Top - start.Top)
+                    .Multiplied(transform);
+    const int ring = flags.ZoomRotate ? 1 : 0;
+    return AffineTransform::Translation(start.Left - ring, start.Top - ring).Multiplied(transform);
+}
+
+void DrawSlideZoomFrame(Bitmap32& target, const Bitmap32& background, const Bitmap32& imageFrame,
+                        const SlideZoomState& zoom, SlideZoomFlags flags)
+{
+    target = background;
+    if (imageFrame.IsEmpty())
+        return;
+    if (flags.Moves())
+        TransformDraw(target, imageFrame, SlideZoomTransform(zoom, imageFrame.GetSize(), flags), DrawMode::Blend);
+    else
+        Draw(target, {zoom.ZoomStartRect.Left, zoom.ZoomStartRect.Top}, imageFrame, DrawMode::Blend);
+}
+
+}  // namespace lumivane
