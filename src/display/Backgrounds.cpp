@@ -3,6 +3,7 @@
 #include "common/Draw.h"
 #include "common/Random.h"
 #include "display/Gradient.h"
+#include "display/PictureBlocks.h"
 #include "platform/Monitors.h"
 #include "display/Placement.h"
 #include "display/Screens.h"
@@ -60,10 +61,15 @@ std::optional<Bitmap32> LoadBackgroundPicture(const PackageReader& package)
     const TPackageTrailer& trailer = package.Trailer();
     if (trailer.BackgroundImageStoredSize == 0)
         return std::nullopt;
-    // The background picture is always stored compressed.
+    // The background picture is always stored compressed. A picture larger than the
+    // decoders accept fails the reading before it is inflated whole.
     MemoryStream stream;
-    ExtractBlockToStream(stream, package.Path(), true, trailer.BackgroundImageSize, trailer.BackgroundImageStoredSize,
-                         package.Blocks().BackgroundImage);
+    const ExtractResult result =
+        ExtractBlockToStream(stream, package.Path(), true, trailer.BackgroundImageSize,
+                             trailer.BackgroundImageStoredSize, package.Blocks().BackgroundImage,
+                             PictureBlockControl(trailer.BackgroundImageType));
+    if (result == ExtractResult::Refused)
+        throw PackageError("The background picture is larger than the picture decoders accept");
     Bitmap32 picture;
     if (!DecodePicture(stream.Bytes(), picture, trailer.BackgroundImageType) || picture.IsEmpty())
         throw PackageError("The background picture cannot be read");

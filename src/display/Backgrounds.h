@@ -36,7 +36,8 @@ std::uint32_t PrepareBackgroundColors(TPackageTrailer& trailer);
 
 // The background picture of the package, decoded; none when the package has none.
 // Throws PackageError when the package has one that cannot be read or decoded (reading
-// the package fails as a whole then).
+// the package fails as a whole then), also when its claimed size or its header's is beyond
+// what the decoders accept: that is found before the picture is inflated.
 std::optional<Bitmap32> LoadBackgroundPicture(const PackageReader& package);
 
 // The second stage: screen 0's background takes mainClientSize and every further screen its

@@ -13,6 +13,7 @@
 #include "display/Backgrounds.h"
 #include "platform/Monitors.h"
 #include "display/PictureEffects.h"
+#include "display/PictureBlocks.h"
 #include "display/Placement.h"
 #include "display/SystemColors.h"
 #include "package/Extract.h"
@@ -306,6 +307,14 @@ Composer::ItemData Composer::ReadItemData(std::int32_t index, const TSaverItem& 
             : std::string{};
     const bool compressed = item.CompressedSize > 0;
     const std::int64_t position = m_tables.PackageStart + item.Offset;
+    // Media go to their work file whole, chunk by chunk; a picture is refused as soon as its
+    // size shows it is more than the decoders take. Either read may be called off between
+    // chunks, and the item is then skipped.
+    ExtractControl control;
+    if (IsFlashType(item.Type) || IsVideoType(item.Type))
+        control.Cancelled = ReadCancelled;
+    else
+        control = PictureBlockControl(CreateGraphicForExtension(item.Type), ReadCancelled);
     if (!outsideFile.empty()) {
         data.WorkFile = workFile();
         data.WorkFileWritten = true;
@@ -313,11 +322,15 @@ Composer::ItemData Composer::ReadItemData(std::int32_t index, const TSaverItem& 
             throw ItemFailed{};
     } else if (!CreateGraphicForExtension(item.Type).empty() || IsFlashType(item.Type)) {
         data.FromStream = true;
-        ExtractBlockToStream(data.Stream, m_tables.PackagePath, compressed, item.Size, item.CompressedSize, position);
+        if (ExtractBlockToStream(data.Stream, m_tables.PackagePath, compressed, item.Size, item.CompressedSize,
+                                 position, control) != ExtractResult::Done)
+            throw ItemFailed{};
     } else {
         data.WorkFile = workFile();
-        ExtractBlockToFile(m_tables.PackagePath, data.WorkFile, compressed, item.Size, item.CompressedSize, position);
         data.WorkFileWritten = true;
+        if (ExtractBlockToFile(m_tables.PackagePath, data.WorkFile, compressed, item.Size, item.CompressedSize,
+                               position, control) != ExtractResult::Done)
+            throw ItemFailed{};
     }
     return data;
 }
@@ -420,10 +433,12 @@ bool Composer::LoadMask(std::int32_t index, Bitmap32& bitmap) const
     if (!m_tables.Masks || index < 0 || index >= static_cast<std::int32_t>(m_tables.Masks->size()))
         return false;
     const TMaskRecord& mask = (*m_tables.Masks)[static_cast<std::size_t>(index)];
-    MemoryStream stream;
-    ExtractBlockToStream(stream, m_tables.PackagePath, mask.CompressedSize > 0, mask.Size, mask.CompressedSize,
-                         m_tables.PackageStart + mask.Offset);
     const char* hint = mask.Kind == 0 ? "BMP" : mask.Kind == 1 ? "PNG" : "GIF";
+    MemoryStream stream;
+    if (ExtractBlockToStream(stream, m_tables.PackagePath, mask.CompressedSize > 0, mask.Size, mask.CompressedSize,
+                             m_tables.PackageStart + mask.Offset,
+                             PictureBlockControl(hint, ReadCancelled)) != ExtractResult::Done)
+        return false;
     Bitmap32 picture;
     if (!DecodePicture(stream.Bytes(), picture, hint) || picture.IsEmpty())
         return false;

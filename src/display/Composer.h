@@ -122,6 +122,10 @@ public:
     void SetStaticOverlays(StaticOverlayHooks* hooks) { m_overlays = hooks; }
     void SetSlideAnimation(SlideAnimationHooks* hooks) { m_animation = hooks; }
     void SetMedia(MediaHooks* hooks) { m_media = hooks; }
+    // Polled between the chunks of an item's block (and its mask's) while they are read;
+    // true abandons the read and skips the item. The window lets its pending input run
+    // here, so the saver can be ended while a large block is read.
+    std::function<bool()> ReadCancelled;
     // Kept for RebuildBackgrounds; none when the package has no background picture.
     std::optional<Bitmap32> BackgroundPicture;
 

@@ -610,6 +610,98 @@ TEST_F(ComposerTest, FlashAndVideoItemsBranchOffWithoutTurningTheScreens)
     EXPECT_TRUE(requests.empty());
 }
 
+// A BMP announcing width x height at 32 bits a pixel, followed by `pixelBytes` zero bytes.
+pack::Bytes BmpBomb(std::int32_t width, std::int32_t height, std::size_t pixelBytes)
+{
+    pack::Bytes bmp(54 + pixelBytes, 0);
+    auto put = [&bmp](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(10, 54);
+    put(14, 40);
+    put(18, static_cast<std::uint32_t>(width));
+    put(22, static_cast<std::uint32_t>(height));
+    bmp[26] = 1;
+    bmp[28] = 32;
+    return bmp;
+}
+
+// A small zlib stream that claims, or inflates to, a picture no decoder takes is refused
+// before it is inflated: by the claimed size before anything is read, by the picture's
+// header after the first kilobytes. The reads are seen through the cancellation check,
+// which is polled before every chunk.
+TEST_F(ComposerTest, PictureBombsAreRefusedBeforeTheyAreInflated)
+{
+    // 8 MiB of pixels behind a header of 20000 x 10000 (800 MB decoded).
+    description.Items.push_back(pack::ItemFromBytes(BmpBomb(20000, 10000, 8 << 20), ".BMP", true));
+    // A few bytes claiming 2 GiB.
+    description.Items.push_back(pack::ItemFromBytes(PngOf(Solid(40, 30, Red), temp), ".PNG", true));
+    description.Items.back().Overrides["Size"] = 0x7FFFFFFF;
+    // The same header bomb as a picture that only a work file can hold, and as a mask.
+    description.Items.push_back(pack::ItemFromBytes(BmpBomb(20000, 10000, 8 << 20), ".PPM", true));
+    description.Masks.push_back(pack::MaskFromBytes(BmpBomb(20000, 10000, 8 << 20), 0, true));
+    AddPicture(Solid(40, 30, Red), 2);
+    description.Items.back().Fields.MaskIndex = 0;
+    Start();
+    int polls = 0;
+    composer->ReadCancelled = [&polls] {
+        ++polls;
+        return false;
+    };
+    const Bitmap32 before = Shown();
+    for (int item = 0; item < 3; ++item) {
+        SCOPED_TRACE(item);
+        polls = 0;
+        composer->ShowDirectly = true;
+        composer->LoadImage(item, false);
+        EXPECT_EQ(composer->CurrentItem, -1);
+        EXPECT_EQ(Shown(), before);
+        // A whole read would poll at every one of its sixteen chunks.
+        EXPECT_LE(polls, 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.filePath("SSIMG.PPM").toStdString()));
+
+    // The picture whose mask is refused shows unmasked.
+    polls = 0;
+    composer->ShowDirectly = true;
+    composer->LoadImage(3, false);
+    EXPECT_EQ(composer->CurrentItem, 3);
+    EXPECT_EQ(Shown().Pixel(60, 35), Red);
+    EXPECT_LE(polls, 2);
+}
+
+// The read of an item can be called off between its chunks (the saver is to end): the
+// item is skipped, nothing of it is played or shown, and its work file is gone.
+TEST_F(ComposerTest, AnItemWhoseReadIsCalledOffIsSkipped)
+{
+    description.Items.push_back(pack::ItemFromBytes(pack::Bytes(4 << 20, 0x11), ".AVI", true));
+    AddPicture(Solid(40, 30, Red), 2, 0, true);
+    Start();
+    const std::string workFile = temp.filePath("SSIMG.AVI").toStdString();
+    for (const int item : {0, 1}) {
+        SCOPED_TRACE(item);
+        int polls = 0;
+        composer->ReadCancelled = [&polls] { return ++polls == 2; };
+        composer->ShowDirectly = true;
+        composer->LoadImage(item, false);
+        EXPECT_EQ(polls, item == 0 ? 2 : 1);  // the picture is read in one chunk
+        EXPECT_EQ(composer->CurrentItem, item == 0 ? -1 : 1);
+    }
+    // The picture, read before the check said no, was shown; the clip never reached its
+    // player.
+    EXPECT_EQ(media.Calls, (std::vector<std::string>{"animate"}));
+    EXPECT_FALSE(std::filesystem::exists(workFile));
+
+    // Not called off, the clip arrives whole in its work file for the player.
+    composer->ReadCancelled = [] { return false; };
+    composer->LoadImage(0, false);
+    EXPECT_EQ(media.Calls.back(), "video 0");
+    EXPECT_EQ(std::filesystem::file_size(workFile), std::uintmax_t(4) << 20);
+}
+
 TEST_F(ComposerTest, DesktopStartShowsTheDesktopAndNotThePicture)
 {
     AddPicture(Solid(160, 90, Red), 1);

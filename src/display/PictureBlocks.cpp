@@ -1,0 +1,21 @@
+#include "display/PictureBlocks.h"
+
+#include <utility>
+
+#include "platform/ImageDecoder.h"
+
+namespace lumivane {
+
+ExtractControl PictureBlockControl(const std::string& formatHint, std::function<bool()> cancelled)
+{
+    ExtractControl control;
+    control.Cancelled = std::move(cancelled);
+    control.MaxSize = PictureFileByteLimit();
+    control.AcceptHead = [formatHint](std::span<const std::uint8_t> head) {
+        const std::optional<Size> size = PictureSizeFromHead(head, formatHint);
+        return !size || !PictureTooLargeToDecode(*size);
+    };
+    return control;
+}
+
+}  // namespace lumivane
