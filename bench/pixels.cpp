@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "common/Draw.h"
+#include "media/SlideZoom.h"
 
 namespace lumivane {
 namespace {
@@ -95,11 +96,40 @@ void Rotate(benchmark::State& state)
     ReportFrameTime(state);
 }
 
+// One tick of a slow zoom with drift and tilt of a full-screen picture, half-way through a
+// 5 s slide: the background, the picture through its transform, and the copy the screen
+// shows.
+void SlideZoom(benchmark::State& state)
+{
+    const Bitmap32 background = MakePicture(ScreenWidth, ScreenHeight, false);
+    // The picture as placed, with the transparent one-pixel ring of a tilting picture.
+    Bitmap32 imageFrame(ScreenWidth + 2, ScreenHeight + 2);
+    imageFrame.Clear(0);
+    Draw(imageFrame, {1, 1}, MakePicture(ScreenWidth, ScreenHeight, false), DrawMode::Opaque);
+    const SlideZoomFlags flags{true, true};
+    SlideZoomState zoom;
+    zoom.ZoomStartRect = {0, 0, ScreenWidth, ScreenHeight};
+    zoom.ZoomEndRect = {-100, -56, ScreenWidth + 100, ScreenHeight + 56};
+    zoom.ZoomAngle = 3;
+    UpdateSlideZoom(zoom, 5000, 2500);
+    const Rect opaqueArea = OpaqueImageArea(imageFrame, flags);  // once per slide
+    Bitmap32 frame;
+    Bitmap32 shown(ScreenWidth, ScreenHeight);
+    for (auto _ : state) {
+        DrawSlideZoomFrame(frame, background, imageFrame, zoom, flags, opaqueArea);
+        shown = frame;
+        benchmark::DoNotOptimize(shown.Bits());
+        benchmark::ClobberMemory();
+    }
+    ReportFrameTime(state);
+}
+
 const bool registered = [] {
     benchmark::RegisterBenchmark("FrameMemcpy/1920x1080", FrameMemcpy)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Blend/1920x1080", Blend)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Stretch/4000x3000/1920x1080", Stretch)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Rotate/1920x1080", Rotate)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SlideZoom/1920x1080", SlideZoom)->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

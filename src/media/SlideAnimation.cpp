@@ -46,8 +46,12 @@ void SlideAnimation::AnimateGif()
         m_gif = std::make_unique<GifPlayer>(std::move(m_loadedGif.Frames), std::move(m_loadedGif.PrepareFrame),
                                             m_gifLoadTime);
     m_loadedGif = GifAnimation{};
-    if (!m_gif)
+    m_opaqueArea = {};
+    if (!m_gif) {
         m_zoom = PrepareSlideZoom(m_composer.PictureRect, m_screens[m_screen].Buffer().Height(), Flags, MsClock());
+        if (Flags.Moves())
+            m_opaqueArea = OpaqueImageArea(m_composer.ImageFrame, Flags);
+    }
     m_active = true;
     m_timer.Schedule(0);
 }
@@ -98,7 +102,7 @@ void SlideAnimation::AnimateTick(bool final)
     } else if (!m_composer.ImageFrame.IsEmpty()) {
         if (!final)
             UpdateSlideZoom(m_zoom, Interval(), now);
-        DrawSlideZoomFrame(m_frame, m_composer.GifBg, m_composer.ImageFrame, m_zoom, Flags);
+        DrawSlideZoomFrame(m_frame, m_composer.GifBg, m_composer.ImageFrame, m_zoom, Flags, m_opaqueArea);
         if (m_frame.IsEmpty())
             return;
     } else {

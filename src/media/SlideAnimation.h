@@ -96,6 +96,7 @@ private:
     std::uint32_t m_gifLoadTime = 0;
     std::unique_ptr<GifPlayer> m_gif;
     SlideZoomState m_zoom;
+    Rect m_opaqueArea;  // of ImageFrame, found once per slide
     Bitmap32 m_frame;  // the frame a tick draws before the screen shows it
 };
 

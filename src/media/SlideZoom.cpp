@@ -144,16 +144,67 @@ AffineTransform SlideZoomTransform(const SlideZoomState& zoom, Size imageFrame, 
     return AffineTransform::Translation(start.Left - ring, start.Top - ring).Multiplied(transform);
 }
 
-void DrawSlideZoomFrame(Bitmap32& target, const Bitmap32& background, const Bitmap32& imageFrame,
-                        const SlideZoomState& zoom, SlideZoomFlags flags)
+Rect OpaqueImageArea(const Bitmap32& imageFrame, SlideZoomFlags flags)
 {
-    target = background;
-    if (imageFrame.IsEmpty())
+    const int ring = flags.ZoomRotate ? 1 : 0;
+    const Rect area{ring, ring, imageFrame.Width() - ring, imageFrame.Height() - ring};
+    if (area.IsEmpty())
+        return {};
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const Color32* row = imageFrame.Row(y);
+        Color32 all = 0xFF000000u;
+        for (int x = area.Left; x < area.Right; ++x)
+            all &= row[x];
+        if ((all & 0xFF000000u) != 0xFF000000u)
+            return {};
+    }
+    return area;
+}
+
+namespace {
+
+// Whether every target pixel's bilinear sample lies within area of the source. The target
+// is convex and the map affine, so its four corner pixels decide; the margin covers the
+// two neighbouring pixels a sample blends and the sampler's fixed-point rounding.
+bool SamplesOnlyFrom(const Rect& area, Size target, const AffineTransform& transform)
+{
+    AffineTransform inverse;
+    if (area.IsEmpty() || !transform.Invert(inverse))
+        return false;
+    constexpr double Margin = 0.5 + 1.0 / 64;
+    const double xs[2] = {0.5, target.Width - 0.5};
+    const double ys[2] = {0.5, target.Height - 0.5};
+    for (double x : xs) {
+        for (double y : ys) {
+            const double u = inverse.A * x + inverse.B * y + inverse.C;
+            const double v = inverse.D * x + inverse.E * y + inverse.F;
+            if (u < area.Left + Margin || u > area.Right - Margin || v < area.Top + Margin || v > area.Bottom - Margin)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void DrawSlideZoomFrame(Bitmap32& target, const Bitmap32& background, const Bitmap32& imageFrame,
+                        const SlideZoomState& zoom, SlideZoomFlags flags, const Rect& opaqueArea)
+{
+    if (imageFrame.IsEmpty() || !flags.Moves()) {
+        target = background;
+        if (!imageFrame.IsEmpty())
+            Draw(target, {zoom.ZoomStartRect.Left, zoom.ZoomStartRect.Top}, imageFrame, DrawMode::Blend);
         return;
-    if (flags.Moves())
-        TransformDraw(target, imageFrame, SlideZoomTransform(zoom, imageFrame.GetSize(), flags), DrawMode::Blend);
-    else
-        Draw(target, {zoom.ZoomStartRect.Left, zoom.ZoomStartRect.Top}, imageFrame, DrawMode::Blend);
+    }
+    const AffineTransform transform = SlideZoomTransform(zoom, imageFrame.GetSize(), flags);
+    if (SamplesOnlyFrom(opaqueArea, background.GetSize(), transform)) {
+        // Blending opaque pixels over the background gives exactly those pixels.
+        target.SetSize(background.Width(), background.Height());
+        TransformDraw(target, imageFrame, transform, DrawMode::Opaque);
+        return;
+    }
+    target = background;
+    TransformDraw(target, imageFrame, transform, DrawMode::Blend);
 }
 
 }  // namespace lumivane

@@ -51,10 +51,17 @@ bool SlideZoomRunning(const SlideZoomState& zoom, SlideZoomFlags flags, std::int
 // rectangle.
 AffineTransform SlideZoomTransform(const SlideZoomState& zoom, Size imageFrame, SlideZoomFlags flags);
 
+// The part of ImageFrame whose pixels are all opaque: everything inside the transparent
+// ring of a tilting picture, or the whole frame; empty when some pixel there is not opaque.
+// The frame does not change during its slide, so this is found once.
+Rect OpaqueImageArea(const Bitmap32& imageFrame, SlideZoomFlags flags);
+
 // One frame of the slide zoom in software: the background, then the picture through the
 // transform (blended), or unscaled at its place when the picture does not move. target
-// takes the background's size.
+// takes the background's size. When every target pixel samples only opaqueArea of the
+// frame (OpaqueImageArea; empty: unknown), the picture hides the background entirely and
+// is drawn alone, with the same pixels.
 void DrawSlideZoomFrame(Bitmap32& target, const Bitmap32& background, const Bitmap32& imageFrame,
-                        const SlideZoomState& zoom, SlideZoomFlags flags);
+                        const SlideZoomState& zoom, SlideZoomFlags flags, const Rect& opaqueArea = {});
 
 }  // namespace lumivane

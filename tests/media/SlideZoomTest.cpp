@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -193,6 +194,48 @@ TEST_F(SlideZoomDrawing, DriftMovesAndZoomScalesThePicture)
     FillRect(ringed, {1, 1, 5, 5}, Red);
     DrawSlideZoomFrame(frame, background, ringed, zoom, Rotate);
     EXPECT_EQ(RedArea(frame), (Rect{2, 2, 6, 6}));
+}
+
+// A picture that hides the background is drawn without it, to the same pixels; one with
+// transparent pixels, or that leaves part of the target uncovered, is laid over it.
+TEST(SlideZoom, PictureThatCoversTheTargetGivesTheSameFrameWithoutTheBackground)
+{
+    const Bitmap32 background = Solid(10, 8, Blue);
+    Bitmap32 picture(12, 10);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            picture.SetPixel(x, y, Rgb(static_cast<std::uint32_t>(x * 20), static_cast<std::uint32_t>(y * 25), 90));
+    Bitmap32 ringed = Solid(14, 12, 0);
+    Draw(ringed, {1, 1}, picture, DrawMode::Opaque);
+    Bitmap32 holed = ringed;
+    holed.SetPixel(7, 6, Argb(0, 0, 0, 0));
+    SlideZoomState zoom;
+    zoom.ZoomStartRect = {-1, -1, 11, 9};
+    struct Case {
+        RectF ZoomRect;
+        float Angle;
+        const Bitmap32* Frame;
+        bool Covers;
+    };
+    const Case cases[] = {
+        {{-2, -2, 11.5f, 9.25f}, 2, &ringed, true},
+        {{-1, -1, 11, 9}, 0, &ringed, true},
+        {{1, 1, 13, 11}, 0, &ringed, false},  // drifted off the top left corner
+        {{-2, -2, 11.5f, 9.25f}, 2, &holed, true},
+    };
+    for (const Case& c : cases) {
+        zoom.ZoomRect = c.ZoomRect;
+        zoom.ZoomCurrentAngle = c.Angle;
+        const Rect area = OpaqueImageArea(*c.Frame, Rotate);
+        EXPECT_EQ(area.IsEmpty(), c.Frame == &holed);
+        Bitmap32 fast;
+        Bitmap32 blended;
+        DrawSlideZoomFrame(fast, background, *c.Frame, zoom, Rotate, area);
+        DrawSlideZoomFrame(blended, background, *c.Frame, zoom, Rotate, {});
+        EXPECT_EQ(fast, blended);
+        if (c.Frame == &ringed)
+            EXPECT_EQ(std::count(blended.Bits(), blended.Bits() + 80, Blue) == 0, c.Covers);
+    }
 }
 
 }  // namespace
