@@ -51,7 +51,7 @@ bool TSSWindow::ReadData(bool configOnly)
             s.Masks = s.Package.ReadMaskTable();
             s.EnterSounds = s.Package.ReadEnterSoundTable();
             m_show->PrepareBackgrounds();
-            // FIXME: the logo is read here.
+            m_show->LoadLogo();
             s.Melodies = s.Package.ReadMelodyTable();
             // FIXME: the user's own playlist and the single random melody are chosen here,
             // and the items of earlier content updates appended.

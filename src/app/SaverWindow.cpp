@@ -225,7 +225,7 @@ void TSSWindow::CreateShowRun()
     // FIXME: the Flash player host is created here when the package carries one.
     m_messageHook->Install();
     m_show->CreateSecondaryScreens();
-    // FIXME: the overlay data provider, the clock and the calendar are created here.
+    m_show->CreateAnimatedOverlays();
     m_show->FinishScreenFrames();
     // FIXME: the music starts here.
     m_show->StartShow(m_session->Settings.DesktopStart);
@@ -394,8 +394,7 @@ void TSSWindow::FormClose()
         Trace("Freeing buffers");
         if (m_show)
             m_show->Release();
-        // FIXME: the logo, the static and animated overlays and the Flash module are freed
-        // here once they exist.
+        // FIXME: the Flash module is freed here once it exists (the show freed the overlays).
     } catch (const std::exception& error) {
         Trace(std::string("Err while form close : ") + error.what());
     }

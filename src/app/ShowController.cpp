@@ -6,6 +6,8 @@
 #include "app/SaverSession.h"
 #include "app/ScreenForm.h"
 #include "display/Backgrounds.h"
+#include "overlays/Logo.h"
+#include "overlays/SaverOverlays.h"
 #include "platform/ScreenWidget.h"
 #include "platform/WindowPlacement.h"
 #include "trans/EffectSpeed.h"
@@ -17,6 +19,9 @@ ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTime
     : m_mainWindow(mainWindow), m_session(session), m_slideTimer(slideTimer), m_finish(std::move(finish)),
       m_mainScreen(mainWindow), m_show(*this)
 {
+    // The static overlays exist from the start, empty until a picture is composed.
+    m_overlays = std::make_unique<SaverOverlays>(m_screens);
+    m_screens.SetOverlayHooks(m_overlays.get());
 }
 
 ShowController::~ShowController() { Release(); }
@@ -43,6 +48,8 @@ void ShowController::PrepareBackgrounds()
         return CompositionSettings{s.Stretch, s.Effect, s.EffectSpeed, s.Mute};
     };
     m_composer->StartTransition = [this](const TransitionRequest& request) { StartTransitionFor(request); };
+    m_composer->SetStaticOverlays(m_overlays.get());
+    m_overlays->Items = &m_session.Items;
     // The first picture of a run is shown without a transition.
     m_composer->ShowDirectly = true;
     m_composer->BackgroundPicture = LoadBackgroundPicture(m_session.Package);
@@ -63,6 +70,17 @@ void ShowController::CreateSecondaryScreens()
     }
     m_screens.SelectDXRecord(0);
     m_screens.CurrentDXScreen = 0;
+}
+
+void ShowController::LoadLogo()
+{
+    m_overlays->LogoPicture = lumivane::LoadLogo(m_session.Package, m_session.Trailer);
+    m_overlays->Logo = {m_session.Trailer.LogoPosition, m_session.Trailer.LogoOffsetX, m_session.Trailer.LogoOffsetY};
+}
+
+void ShowController::CreateAnimatedOverlays()
+{
+    m_overlays->CreateAnimatedOverlays(m_session.Package, m_session.Settings.HideClock, m_session.Settings.HideCalendar);
 }
 
 void ShowController::FinishScreenFrames() { m_screens.PrepareLastFrames(); }
@@ -92,6 +110,7 @@ void ShowController::Release()
     m_transitions.Close();
     m_screens.Release();
     m_forms.clear();
+    m_overlays->FreeAnimatedOverlays();
 }
 
 void ShowController::StartTransitionFor(const TransitionRequest& request)
@@ -165,6 +184,8 @@ void ShowController::RestorePaintHandlers()
 void ShowController::StopGif() {}
 
 void ShowController::AnimateGif() {}
+
+void ShowController::BroadcastNewSlide() { m_overlays->Broadcast(0); }
 
 void ShowController::RepaintScreens() { m_screens.InvalidateAll(); }
 

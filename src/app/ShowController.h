@@ -16,6 +16,7 @@ class QPainter;
 namespace lumivane {
 
 struct SaverSession;
+class SaverOverlays;
 class ScreenForm;
 
 // The saver window as screen 0 sees it.
@@ -42,7 +43,9 @@ public:
     void PrepareMainScreen();
     void PrepareBackgroundColors();           // while reading the package
     void PrepareBackgrounds();                // while reading the package, after the tables
+    void LoadLogo();                          // while reading the package
     void CreateSecondaryScreens();
+    void CreateAnimatedOverlays();            // the provider, the clock and the calendar
     void FinishScreenFrames();
     void StartShow(bool desktopStart);
 
@@ -53,6 +56,7 @@ public:
 
     SlideShow& Show() { return m_show; }
     Screens& ShowScreens() { return m_screens; }
+    SaverOverlays& Overlays() { return *m_overlays; }
 
     // SlideShowHost
     void SetTimer(bool enabled, std::int32_t intervalMs) override;
@@ -70,7 +74,7 @@ public:
     void CloseAndStopFlash() override {}
     void RepaintScreens() override;
     bool VideoPlaying() const override { return false; }
-    void BroadcastNewSlide() override {}
+    void BroadcastNewSlide() override;
     bool PresentationPlaying() const override;
     void EmptyEffectList() override;
     void ClearDesktopStart() override;
@@ -87,6 +91,8 @@ private:
     FinishRequest m_finish;
     MainScreenWindow m_mainScreen;
     Screens m_screens;
+    // Logo, label and RSS box, clock and calendar: the screens and the composer call them.
+    std::unique_ptr<SaverOverlays> m_overlays;
     std::unique_ptr<Composer> m_composer;
     SlideShow m_show;
     std::vector<std::unique_ptr<ScreenForm>> m_forms;
