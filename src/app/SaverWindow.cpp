@@ -332,7 +332,10 @@ void TSSWindow::FinishScreenSaver(bool exit)
     try {
         Trace("FinishScreenSaver done");
         TransitionAbort = true;
-        // FIXME: the slide animation, the video, the music and the enter sound stop here.
+        // With TransitionAbort set the slide animation stops without freezing a last frame.
+        if (m_show)
+            m_show->StopGif();
+        // FIXME: the video, the music and the enter sound stop here.
         if (!TransitionRunning.load())
             close();
         else

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
 #include "app/ScreenForm.h"
@@ -22,6 +24,11 @@ ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTime
     // The static overlays exist from the start, empty until a picture is composed.
     m_overlays = std::make_unique<SaverOverlays>(m_screens);
     m_screens.SetOverlayHooks(m_overlays.get());
+    m_gifTimer.setSingleShot(true);
+    QObject::connect(&m_gifTimer, &QTimer::timeout, [this] {
+        if (m_animation)
+            m_animation->GifTimerTimer();
+    });
 }
 
 ShowController::~ShowController() { Release(); }
@@ -52,6 +59,12 @@ void ShowController::PrepareBackgrounds()
     m_overlays->Items = &m_session.Items;
     // The first picture of a run is shown without a transition.
     m_composer->ShowDirectly = true;
+    m_animation = std::make_unique<SlideAnimation>(m_screens, *m_composer, static_cast<AnimationTimer&>(*this));
+    m_animation->Flags = {m_session.Trailer.ZoomPan != 0, m_session.Trailer.ZoomRotate != 0};
+    m_animation->SlideInterval = [this] { return m_show.TimerInterval(); };
+    m_animation->Watchdog = [this] { m_show.Watchdog(); };
+    m_animation->SetOverlays(static_cast<SlideOverlayHooks*>(this));
+    m_composer->SetSlideAnimation(m_animation.get());
     m_composer->BackgroundPicture = LoadBackgroundPicture(m_session.Package);
     const Bitmap32* picture = m_composer->BackgroundPicture ? &*m_composer->BackgroundPicture : nullptr;
     lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens[0].FormSize(), picture);
@@ -108,6 +121,10 @@ void ShowController::Release()
 {
     // The worker paints into the screens: it is stopped and joined before they go.
     m_transitions.Close();
+    m_gifTimer.stop();
+    if (m_composer)
+        m_composer->SetSlideAnimation(nullptr);
+    m_animation.reset();
     m_screens.Release();
     m_forms.clear();
     m_overlays->FreeAnimatedOverlays();
@@ -181,9 +198,40 @@ void ShowController::RestorePaintHandlers()
     m_screens.InvalidateAll();
 }
 
-void ShowController::StopGif() {}
+void ShowController::StopGif()
+{
+    if (m_animation)
+        m_animation->StopGif();
+}
 
-void ShowController::AnimateGif() {}
+void ShowController::AnimateGif()
+{
+    if (m_animation)
+        m_animation->AnimateGif();
+}
+
+void ShowController::Schedule(std::uint32_t delayMs)
+{
+    m_gifTimer.start(static_cast<int>(std::min<std::uint32_t>(delayMs, 1u << 30)));
+}
+
+void ShowController::Cancel() { m_gifTimer.stop(); }
+
+void ShowController::DrawStaticOverlays(Bitmap32& target) { m_overlays->DrawStaticOverlays(target); }
+
+std::optional<std::uint32_t> ShowController::NextAnimatedOverlayChange(std::uint32_t now) const
+{
+    // The clocks of every screen move on every tick, so the soonest change of any counts.
+    std::int32_t soonest = -1;
+    for (int screen = 0; screen < m_screens.ScreenCount; ++screen) {
+        const std::int32_t ms = m_overlays->MsUntilAnimatedChange(screen);
+        if (ms >= 0 && (soonest < 0 || ms < soonest))
+            soonest = ms;
+    }
+    if (soonest < 0)
+        return std::nullopt;
+    return now + static_cast<std::uint32_t>(soonest);
+}
 
 void ShowController::BroadcastNewSlide() { m_overlays->Broadcast(0); }
 

@@ -8,6 +8,7 @@
 
 #include "display/Composer.h"
 #include "display/Screens.h"
+#include "media/SlideAnimation.h"
 #include "show/SlideShow.h"
 #include "trans/TransitionEngine.h"
 
@@ -33,7 +34,7 @@ private:
 // The show of a full-screen or presentation run: the screens and their forms, the
 // composition of items, the sequencer with the slide timer, and the transitions between
 // them. The saver window owns one and forwards its creation steps, paints and timer to it.
-class ShowController final : public SlideShowHost {
+class ShowController final : public SlideShowHost, private AnimationTimer, private SlideOverlayHooks {
 public:
     using FinishRequest = std::function<void(bool exit)>;
     ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish);
@@ -55,6 +56,8 @@ public:
     void Release();
 
     SlideShow& Show() { return m_show; }
+    // The slide animation of the current picture; none before the package is read.
+    SlideAnimation* Animation() { return m_animation.get(); }
     Screens& ShowScreens() { return m_screens; }
     SaverOverlays& Overlays() { return *m_overlays; }
 
@@ -82,6 +85,13 @@ public:
     void DisplayExitBanner() override {}
 
 private:
+    // AnimationTimer: GifTimer, one pending tick at a time.
+    void Schedule(std::uint32_t delayMs) override;
+    void Cancel() override;
+    // SlideOverlayHooks: the overlays on every tick of the slide animation.
+    void DrawStaticOverlays(Bitmap32& target) override;
+    std::optional<std::uint32_t> NextAnimatedOverlayChange(std::uint32_t now) const override;
+
     void StartTransitionFor(const TransitionRequest& request);
     void TransitionFinished();
 
@@ -95,6 +105,8 @@ private:
     std::unique_ptr<SaverOverlays> m_overlays;
     std::unique_ptr<Composer> m_composer;
     SlideShow m_show;
+    QTimer m_gifTimer;
+    std::unique_ptr<SlideAnimation> m_animation;
     std::vector<std::unique_ptr<ScreenForm>> m_forms;
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
