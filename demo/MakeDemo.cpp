@@ -69,19 +69,135 @@ QImage PaintPicture(const DemoPicture& p, int index)
     return image;
 }
 
+// The logo: a rounded badge with the saver's name, half-transparent at its edges.
+QImage PaintLogo()
+{
+    QImage image(300, 84, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(20, 30, 60, 190));
+    painter.drawRoundedRect(QRectF(2, 2, 296, 80), 20, 20);
+    painter.setBrush(QColor(255, 200, 90));
+    painter.drawEllipse(QRectF(18, 18, 48, 48));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(34);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(80, 0, 210, 84), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Lumivane"));
+    painter.end();
+    return image;
+}
+
+// The clock face: a disc with twelve marks; transparent outside the disc.
+QImage PaintClockFace(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 4));
+    painter.setBrush(QColor(250, 248, 240, 225));
+    painter.drawEllipse(QRectF(3, 3, size - 6, size - 6));
+    painter.translate(size / 2.0, size / 2.0);
+    for (int mark = 0; mark < 12; ++mark) {
+        painter.setPen(QPen(QColor(40, 40, 40), mark % 3 == 0 ? 6 : 3));
+        painter.drawLine(QPointF(0, -size * 0.42), QPointF(0, -size * (mark % 3 == 0 ? 0.33 : 0.37)));
+        painter.rotate(30);
+    }
+    painter.end();
+    return image;
+}
+
+// A hand at the face's size, pointing up from the centre (its pivot).
+QImage PaintClockHand(int size, double length, double width, QColor color)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const double c = size / 2.0;
+    painter.drawRoundedRect(QRectF(c - width / 2, c - size * length, width, size * length + width), width / 2, width / 2);
+    painter.drawEllipse(QPointF(c, c), width, width);
+    painter.end();
+    return image;
+}
+
+// The calendar's background at the size its layout takes at scale 0.5, and today's mark.
+QImage PaintCalendarBackground()
+{
+    QImage image(360, 400, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 200), 2));
+    painter.setBrush(QColor(15, 25, 45, 200));
+    painter.drawRoundedRect(QRectF(1, 1, 358, 398), 18, 18);
+    painter.end();
+    return image;
+}
+
+QImage PaintTodayMark()
+{
+    QImage image(72, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(230, 120, 40, 230));
+    painter.drawEllipse(QRectF(4, 2, 64, 60));
+    painter.end();
+    return image;
+}
+
 bool Save(const QImage& image, const QString& path)
 {
     const bool jpeg = path.endsWith(QLatin1String(".jpg"));
     return (jpeg ? image.convertToFormat(QImage::Format_RGB32) : image).save(path, nullptr, jpeg ? 90 : -1);
 }
 
-QJsonObject Manifest(const QStringList& pictures)
+QJsonObject Named(const char* name, int value) { return QJsonObject{{"name", name}, {"integer", value}}; }
+QJsonObject NamedFile(const char* name, const char* file) { return QJsonObject{{"name", name}, {"file", file}}; }
+
+// The clock at the top right and the calendar at a random corner that changes with every
+// slide and avoids the clock's; colours are 0xRRGGBB, sizes points at scale 1.
+QJsonArray OverlaySettings()
+{
+    return QJsonArray{
+        NamedFile("o:clock:face", "clock-face.png"),
+        NamedFile("o:clock:hand h", "clock-hour.png"),
+        NamedFile("o:clock:hand min", "clock-minute.png"),
+        NamedFile("o:clock:hand sec", "clock-second.png"),
+        Named("o:clock:position", 2),
+        Named("o:clock:spacing", 30),
+        NamedFile("o:cld:bg", "calendar.png"),
+        NamedFile("o:cld:todaybg", "calendar-today.png"),
+        Named("o:cld:aspect", 50000000),
+        QJsonObject{{"name", "o:cld:font"}, {"text", "Tahoma"}},
+        Named("o:cld:monthc", 0xFFFFFF),   Named("o:cld:months", 36),
+        Named("o:cld:daynamec", 0xB0C4DE), Named("o:cld:daynames", 24),
+        Named("o:cld:day7namec", 0xFF8080), Named("o:cld:day7names", 24),
+        Named("o:cld:datec", 0xFFFFFF),    Named("o:cld:dates", 36),
+        Named("o:cld:date7c", 0xFF8080),   Named("o:cld:date7s", 36),
+        Named("o:cld:outdatec", 0x708090), Named("o:cld:outdates", 30),
+        Named("o:cld:todaynamec", 0xFFFFFF),
+        Named("o:cld:position", 7),
+        Named("o:cld:spacing", 30),
+    };
+}
+
+QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
 {
     QJsonObject trailer{
         {"Seconds", 4},          {"DisplayOrder", 0},      {"Stretch", 0},           {"EffectSpeed", 7},
         {"BackgroundColor", 0x202020}, {"BackgroundColor2", 0x603010}, {"GradientStyle", 1},
         {"ExitMouseMove", 1},    {"ExitMouseButton", 1},   {"ExitKeyboard", 1},      {"ExitESC", 1},
         {"AllowPresentationMode", 1},
+        {"LogoPosition", 5},     {"LogoOffsetX", 0},       {"LogoOffsetY", 24},
     };
     // Every effect of the catalogue: the effect list holds one character per effect number.
     QString effects;
@@ -92,13 +208,32 @@ QJsonObject Manifest(const QStringList& pictures)
         {"AboutText", "The Lumivane demo saver: generated landscapes and every transition effect."},
         {"Effects", effects},
     };
+    // Every picture has a caption at the bottom left: white with a shadow, and every other
+    // one on a box of its own.
     QJsonArray items;
-    for (const QString& picture : pictures)
-        items.append(QJsonObject{{"file", picture}, {"compressed", picture.endsWith(QLatin1String(".png"))}});
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QString& picture = pictures[i];
+        QJsonObject item{{"file", picture}, {"compressed", picture.endsWith(QLatin1String(".png"))}};
+        item["Caption"] = captions[i];
+        item["LabelPosition"] = 3;
+        item["LabelX"] = 40;
+        item["LabelY"] = 40;
+        item["LabelFontName"] = i % 2 ? "Times New Roman" : "Arial";
+        item["LabelFontSize"] = 26;
+        item["LabelFontStyle"] = i % 3 == 2 ? 6 : 2;
+        item["LabelFontColor"] = 0xFFFFFF;
+        item["LabelBackColor"] = 0x603010;
+        item["LabelTransparent"] = i % 2 == 0 ? 1 : 0;
+        item["LabelShadow"] = 1;
+        item["LabelAntialiased"] = 1;
+        items.append(item);
+    }
     return QJsonObject{{"trailer", trailer},
                        {"texts", texts},
                        {"previewImage", QJsonObject{{"file", "preview.bmp"}}},
-                       {"items", items}};
+                       {"logo", QJsonObject{{"file", "logo.png"}, {"compressed", true}}},
+                       {"items", items},
+                       {"named", OverlaySettings()}};
 }
 
 }  // namespace
@@ -125,7 +260,26 @@ int main(int argc, char* argv[])
         {"coast.jpg", 2400, 1000, QColor(60, 160, 200), QColor(200, 180, 120), "Coast"},
         {"night.jpg", 1280, 1024, QColor(20, 20, 70), QColor(20, 40, 30), "Night"},
     };
+    const struct {
+        const char* FileName;
+        QImage Picture;
+    } overlays[] = {
+        {"logo.png", PaintLogo()},
+        {"clock-face.png", PaintClockFace(220)},
+        {"clock-hour.png", PaintClockHand(220, 0.25, 10, QColor(30, 30, 30))},
+        {"clock-minute.png", PaintClockHand(220, 0.36, 7, QColor(30, 30, 30))},
+        {"clock-second.png", PaintClockHand(220, 0.40, 3, QColor(200, 30, 30))},
+        {"calendar.png", PaintCalendarBackground()},
+        {"calendar-today.png", PaintTodayMark()},
+    };
+    for (const auto& overlay : overlays)
+        if (!overlay.Picture.save(folder.filePath(QString::fromLatin1(overlay.FileName)), "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", overlay.FileName);
+            return 1;
+        }
+
     QStringList names;
+    QStringList captions;
     int index = 0;
     for (const DemoPicture& picture : pictures) {
         const QString name = QString::fromLatin1(picture.FileName);
@@ -134,6 +288,10 @@ int main(int argc, char* argv[])
             return 1;
         }
         names.append(name);
+        captions.append(QStringLiteral("%1 - picture %2 of %3")
+                            .arg(QString::fromLatin1(picture.Caption))
+                            .arg(index)
+                            .arg(static_cast<int>(std::size(pictures))));
     }
     const QImage preview = PaintPicture(pictures[0], 0).scaled(152, 112, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!preview.convertToFormat(QImage::Format_RGB32).save(folder.filePath(QStringLiteral("preview.bmp")), "BMP"))
@@ -142,6 +300,6 @@ int main(int argc, char* argv[])
     QFile manifest(folder.filePath(QStringLiteral("demo.json")));
     if (!manifest.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
-    manifest.write(QJsonDocument(Manifest(names)).toJson());
+    manifest.write(QJsonDocument(Manifest(names, captions)).toJson());
     return 0;
 }
