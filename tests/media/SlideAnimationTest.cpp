@@ -10,6 +10,7 @@
 #include "common/Random.h"
 #include "display/Backgrounds.h"
 #include "display/Composer.h"
+#include "display/PictureEffects.h"
 #include "display/DisplayTestSupport.h"
 #include "display/Screens.h"
 #include "media/AnimationPacing.h"
@@ -200,6 +201,25 @@ TEST_F(SlideAnimationTest, GifPlaysItsFramesAtTheirDelaysAndTheNextTransitionSta
     EXPECT_EQ(oldImages[0].Pixel(20, 15), Blue);
     EXPECT_EQ(oldImages[0].Pixel(0, 0), Marker);
     EXPECT_FALSE(animation->Gif());
+}
+
+// Every frame gets the item's picture effects, not only the first one composed.
+TEST_F(SlideAnimationTest, EveryGifFrameIsMirroredLikeTheFirst)
+{
+    test::GifFrameSpec first = SolidFrame(2, 1, 1);
+    first.Pixels = {1, 2};  // red, green
+    test::GifFrameSpec second = first;
+    second.Pixels = {3, 1};  // blue, red
+    AddItem(MakeGif(2, 1, {first, second}, 0), ".GIF", 2);  // at (19, 14)
+    description.Items.back().Fields.ItemFlags = ItemFlagMirror;
+    Start();
+    ShowDirectly(0);
+    EXPECT_EQ(Shown().Pixel(19, 14), Green);
+    FireTick();
+    FireTick();
+    ASSERT_EQ(animation->Gif()->GifFrameIndex(), 1);
+    EXPECT_EQ(Shown().Pixel(19, 14), Red);
+    EXPECT_EQ(Shown().Pixel(20, 14), Blue);
 }
 
 TEST_F(SlideAnimationTest, TruncatedGifShowsItsGoodFramesAndTheShowGoesOn)
