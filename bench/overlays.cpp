@@ -111,7 +111,8 @@ std::unique_ptr<TOverlayDataProvider> ClockAndCalendar()
     e["o:clock:hand h"] = RoundPng(220, QColor(20, 20, 20), true);
     e["o:clock:position"] = Integer(opTopRight);
     e["o:clock:spacing"] = Integer(30);
-    QImage background(700, 800, QImage::Format_ARGB32);
+    // The demo's calendar: its layout at scale 0.5 on a background of that size.
+    QImage background(360, 400, QImage::Format_ARGB32);
     background.fill(QColor(255, 255, 255, 200));
     QByteArray data;
     QBuffer buffer(&data);
@@ -119,12 +120,12 @@ std::unique_ptr<TOverlayDataProvider> ClockAndCalendar()
     background.save(&buffer, "PNG");
     e["o:cld:bg"] = {data.begin(), data.end()};
     e["o:cld:aspect"] = Integer(50'000'000);
-    e["o:cld:months"] = Integer(40);
+    e["o:cld:months"] = Integer(36);
     e["o:cld:daynames"] = Integer(24);
     e["o:cld:day7names"] = Integer(24);
-    e["o:cld:dates"] = Integer(40);
-    e["o:cld:outdates"] = Integer(40);
-    e["o:cld:date7s"] = Integer(40);
+    e["o:cld:dates"] = Integer(36);
+    e["o:cld:outdates"] = Integer(30);
+    e["o:cld:date7s"] = Integer(36);
     e["o:cld:date7c"] = Integer(0xC00000);
     e["o:cld:outdatec"] = Integer(0x909090);
     e["o:cld:position"] = Integer(opBottomRight);

@@ -29,6 +29,30 @@ std::int32_t RoundEven(double value)
 // takes are cut there, and layouts beyond a screen's size are simply off the picture.
 constexpr double kMaxScale = 100.0;
 
+// Lays src over dst, both not premultiplied and the same size, with the exact "over" of
+// two translucent pictures: blending the result onto a frame gives what blending dst and
+// then src gives.
+void ComposeOver(Bitmap32& dst, const Bitmap32& src)
+{
+    for (int y = 0; y < dst.Height(); ++y) {
+        const Color32* s = src.Row(y);
+        Color32* d = dst.Row(y);
+        for (int x = 0; x < dst.Width(); ++x) {
+            const std::uint32_t sa = AlphaOf(s[x]);
+            if (sa == 0)
+                continue;
+            const std::uint32_t da = AlphaOf(d[x]);
+            // Weights in 255ths squared: the source's, and what shows of the destination.
+            const std::uint32_t ws = sa * 255;
+            const std::uint32_t wd = da * (255 - sa);
+            const std::uint32_t total = ws + wd;
+            const auto mix = [&](std::uint32_t cs, std::uint32_t cd) { return (cs * ws + cd * wd + total / 2) / total; };
+            d[x] = Argb((total + 127) / 255, mix(RedOf(s[x]), RedOf(d[x])), mix(GreenOf(s[x]), GreenOf(d[x])),
+                        mix(BlueOf(s[x]), BlueOf(d[x])));
+        }
+    }
+}
+
 }  // namespace
 
 CalendarGrid CalendarGridAt(double scale)
@@ -199,6 +223,8 @@ void TOverlayAnimationCalendar::Render()
     }
     DrawMark(onBlack, onWhite, m_todayTop, m_todayCell);
     ExtractAlpha(m_faceOverlay.Bitmap, onBlack, onWhite);
+    m_composed = m_background.Bitmap;
+    ComposeOver(m_composed, m_faceOverlay.Bitmap);
 
     LocalDateTime midnight = AddDays(today, 1);
     midnight.Hour = midnight.Minute = midnight.Second = midnight.Millisecond = 0;
@@ -240,8 +266,7 @@ void TOverlayAnimationCalendar::Draw(Bitmap32& target, bool useDevice, int scree
     const auto clamp = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
     m_background.Left = m_faceOverlay.Left = clamp(left);
     m_background.Top = m_faceOverlay.Top = clamp(top);
-    m_background.Draw(target);
-    m_faceOverlay.Draw(target);
+    lumivane::Draw(target, {m_background.Left, m_background.Top}, m_composed, DrawMode::Blend);
 }
 
 }  // namespace lumivane

@@ -74,6 +74,8 @@ private:
                  m_date7Size = 0;
     double m_scale = 0;
     TBitmapOverlay m_background;
+    // The face laid over the background, made with each render: a frame costs one blend.
+    Bitmap32 m_composed;
     TBitmapOverlay m_todayTop;
     TBitmapOverlay m_todayBack;
     Point m_todayCell{0, 0};

@@ -134,6 +134,31 @@ TEST_F(CalendarTest, TheFaceCarriesTheTitleInItsColourAndTodaysMark)
     EXPECT_EQ(face.Pixel(left - 1, top + 1), 0u);
 }
 
+TEST_F(CalendarTest, AFrameShowsTheFaceOverTheBackground)
+{
+    if (!TestFontAvailable())
+        GTEST_SKIP() << "the test font is not installed";
+    Bitmap32 translucent = Filled(700, 800, Argb(160, 20, 40, 200));
+    provider.SetPicture("o:cld:bg", translucent);
+    TOverlayAnimationCalendar calendar(&provider);
+    const Bitmap32 frame = DrawOnce(calendar);
+    // The same as blending the background and then the face, to rounding.
+    Bitmap32 expected = Filled(1920, 1080, Rgb(0, 0, 0));
+    calendar.Background().Draw(expected);
+    calendar.Face().Draw(expected);
+    int textPixels = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            const Color32 a = frame.Pixel(x, y);
+            const Color32 b = expected.Pixel(x, y);
+            for (const int shift : {0, 8, 16, 24})
+                ASSERT_LE(std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)), 1)
+                    << x << "," << y;
+            textPixels += b != Filled(1, 1, 0).Pixel(0, 0) && RedOf(b) > 100;
+        }
+    EXPECT_GT(textPixels, 50);
+}
+
 TEST_F(CalendarTest, MarginsKeepTheBackgroundOffTheEdges)
 {
     provider.SetInteger("o:cld:position", opBottomRight);
