@@ -22,11 +22,11 @@ TOverlayAnimationAnalogClock::TOverlayAnimationAnalogClock(TOverlayDataProvider*
     if (!HasKey("o:clock:face"))
         return;
     // A face that does not decode makes no clock, as a missing one does: nothing would show.
-    if (!LoadPicture(m_face, "o:clock:face", "overlayanalogclock_face"))
+    if (!LoadPicture(m_face, "o:clock:face"))
         return;
-    LoadPicture(m_secondHand, "o:clock:hand sec", "overlayanalogclock_sec");
-    LoadPicture(m_minuteHand, "o:clock:hand min", "overlayanalogclock_min");
-    LoadPicture(m_hourHand, "o:clock:hand h", "overlayanalogclock_h");
+    LoadPicture(m_secondHand, "o:clock:hand sec");
+    LoadPicture(m_minuteHand, "o:clock:hand min");
+    LoadPicture(m_hourHand, "o:clock:hand h");
     m_position = ReadInteger("o:clock:position");
     if (m_position == opRandom) {
         m_randomPosition = true;

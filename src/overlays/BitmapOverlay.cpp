@@ -11,8 +11,6 @@ void TBitmapOverlay::Draw(Bitmap32& target) const
     lumivane::Draw(target, {Left, Top}, Bitmap, DrawMode::Blend);
 }
 
-void TBitmapOverlay::DrawTexture(const char*, Bitmap32& target) const { Draw(target); }
-
 void TBitmapOverlay::SetRect(const Rect& rect)
 {
     Bitmap.SetSize(rect.Width(), rect.Height());

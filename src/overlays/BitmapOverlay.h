@@ -10,8 +10,8 @@ namespace lumivane {
 // A positioned picture that is composed once and then blended onto frames again and
 // again. It covers (Left, Top, Left + width, Top + height); an empty bitmap draws nothing.
 //
-// This platform has no rendering kit, so every overlay takes the software path: drawing a
-// texture by name is drawing the bitmap.
+// This platform has no rendering kit, so every overlay takes the software path: there are
+// no textures to keep beside the bitmaps.
 class TBitmapOverlay {
 public:
     Bitmap32 Bitmap;
@@ -20,7 +20,6 @@ public:
 
     // Blends the picture onto target at (Left, Top), by each pixel's alpha.
     void Draw(Bitmap32& target) const;
-    void DrawTexture(const char* textureName, Bitmap32& target) const;
 
     int Width() const { return Bitmap.Width(); }
     int Height() const { return Bitmap.Height(); }

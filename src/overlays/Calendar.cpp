@@ -73,10 +73,10 @@ TOverlayAnimationCalendar::TOverlayAnimationCalendar(TOverlayDataProvider* provi
     if (!HasKey("o:cld:bg"))
         return;
     m_firstDayOfWeek = LocaleFirstDayOfWeek();
-    if (!LoadPicture(m_background, "o:cld:bg", "overlaycalendar_bg"))
+    if (!LoadPicture(m_background, "o:cld:bg"))
         return;
-    LoadPicture(m_todayTop, "o:cld:todaytop", "overlaycalendar_today_top");
-    LoadPicture(m_todayBack, "o:cld:todaybg", "overlaycalendar_today_bg");
+    LoadPicture(m_todayTop, "o:cld:todaytop");
+    LoadPicture(m_todayBack, "o:cld:todaybg");
     m_faceOverlay.Bitmap.SetSize(m_background.Width(), m_background.Height());
     m_faceOverlay.Bitmap.Clear(0);
 

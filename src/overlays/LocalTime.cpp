@@ -81,12 +81,6 @@ LocalDateTime LocalNow() { return g_installed ? g_installed->Now() : SystemNow()
 
 void InstallLocalTime(LocalTimeSource* source) { g_installed = source; }
 
-int DaysInMonth(int y, int m)
-{
-    const year_month_day_last last{year{y} / month{static_cast<unsigned>(m)} / std::chrono::last};
-    return static_cast<int>(static_cast<unsigned>(last.day()));
-}
-
 int IsoWeekday(int y, int m, int d)
 {
     return static_cast<int>(weekday{ToDays({y, m, d})}.iso_encoding());

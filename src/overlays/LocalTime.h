@@ -44,7 +44,6 @@ LocalDateTime LocalNow();
 void InstallLocalTime(LocalTimeSource* source);
 
 // Calendar arithmetic on dates (the time of day is ignored).
-int DaysInMonth(int year, int month);
 // 1 = Monday .. 7 = Sunday.
 int IsoWeekday(int year, int month, int day);
 // The date `days` days later (earlier when negative); the time of day is kept.

@@ -41,7 +41,7 @@ void TOverlayAnimation::Draw(Bitmap32&, bool, int, std::int32_t elapsedMs)
 
 void TOverlayAnimation::Notify(int) {}
 
-bool TOverlayAnimation::LoadPicture(TBitmapOverlay& overlay, std::string_view key, const char*)
+bool TOverlayAnimation::LoadPicture(TBitmapOverlay& overlay, std::string_view key)
 {
     overlay.Empty();
     if (!Provider)

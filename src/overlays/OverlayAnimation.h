@@ -42,7 +42,7 @@ protected:
     // Decodes the PNG stored under key into overlay, at the picture's size, over transparent
     // black. A missing key, an empty entry, bytes that are not a PNG or a picture larger
     // than MaxOverlayPictureSide on a side leave the overlay empty and return false.
-    bool LoadPicture(TBitmapOverlay& overlay, std::string_view key, const char* textureName);
+    bool LoadPicture(TBitmapOverlay& overlay, std::string_view key);
     bool ReadString(std::string_view key, std::string& text);
     // 0 when absent or not 4 bytes long.
     std::int32_t ReadInteger(std::string_view key);

@@ -95,9 +95,14 @@ void SaverOverlays::DrawAnimatedOverlays(Bitmap32& target, bool useDevice, int s
     if (screen < 0 || screen >= MaxScreens)
         return;
     const std::int32_t elapsed = AnimatedOverlays.TakeElapsed(screen, MsClock());
-    for (auto& overlay : AnimatedOverlays.Lists[static_cast<std::size_t>(screen)])
-        if (overlay)
-            overlay->Draw(target, useDevice, ScreenKindOf(screen), elapsed);
+    // A failing overlay costs this frame its overlays, never the frame or the transition.
+    try {
+        for (auto& overlay : AnimatedOverlays.Lists[static_cast<std::size_t>(screen)])
+            if (overlay)
+                overlay->Draw(target, useDevice, ScreenKindOf(screen), elapsed);
+    } catch (const std::exception& error) {
+        Trace(std::string("Err while drawing overlay: ") + error.what());
+    }
 }
 
 void SaverOverlays::RedrawOtherScreens(bool useDevice, int exceptScreen)
@@ -156,7 +161,17 @@ void SaverOverlays::DrawLabel(int pictureIndex, Bitmap32& target)
     style.StyleBits = item->LabelFontStyle;
     style.Size = item->LabelFontSize;
     style.FontName = item->LabelFontName;
-    const Rect drawn = DrawLabelText(target, item->Caption, style);
+    try {
+        DrawLabelFor(*item, style, target);
+    } catch (const std::exception& error) {
+        Trace(std::string("Err while drawing label: ") + error.what());
+        LabelOverlay.Empty();
+    }
+}
+
+void SaverOverlays::DrawLabelFor(const TSaverItem& item, LabelStyle style, Bitmap32& target)
+{
+    const Rect drawn = DrawLabelText(target, item.Caption, style);
 
     // The overlay is the label with a 5-pixel border, cut to the frame: what lies outside
     // can never show, and a caption far larger than the screen must not take its memory.
@@ -174,8 +189,8 @@ void SaverOverlays::DrawLabel(int pictureIndex, Bitmap32& target)
     style.Anchor = apTopLeft;
     style.X = drawn.Left - kept.Left;
     style.Y = drawn.Top - kept.Top;
-    DrawLabelText(onBlack, item->Caption, style);
-    DrawLabelText(onWhite, item->Caption, style);
+    DrawLabelText(onBlack, item.Caption, style);
+    DrawLabelText(onWhite, item.Caption, style);
     ExtractAlpha(LabelOverlay.Bitmap, onBlack, onWhite);
 }
 

@@ -9,6 +9,7 @@
 #include "display/Composer.h"
 #include "display/Screens.h"
 #include "overlays/BitmapOverlay.h"
+#include "overlays/LabelText.h"
 #include "overlays/OverlayAnimation.h"
 #include "overlays/OverlayData.h"
 #include "package/Records.h"
@@ -78,6 +79,8 @@ public:
     void DrawRssBox(Bitmap32&) override {}
 
 private:
+    void DrawLabelFor(const TSaverItem& item, LabelStyle style, Bitmap32& target);
+
     Screens& m_screens;
     std::unique_ptr<TOverlayDataProvider> m_provider;
     Bitmap32 m_redrawScratch;
