@@ -222,6 +222,10 @@ ExtractResult ExtractBlockToStream(MemoryStream& stream, const std::string& sour
         if (TooLarge(plan, control)) {
             result = ExtractResult::Refused;
         } else if (plan.Readable) {
+            // A block the caller bounds gets its room at once, so it is not copied as it
+            // grows; pages that are never written are never touched.
+            if (control.MaxSize > 0 && plan.Size > 0)
+                stream.Bytes().reserve(start + static_cast<std::size_t>(plan.Size));
             const Sink append = [&stream](const std::uint8_t* data, std::size_t count) {
                 stream.Write(data, count);
                 return true;

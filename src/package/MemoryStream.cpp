@@ -9,6 +9,13 @@ void MemoryStream::Write(const void* data, std::size_t size)
 {
     if (size == 0)
         return;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // Appending, the common case, copies once: no zero-filling of the new room first.
+    if (m_position == m_bytes.size()) {
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+        m_position += size;
+        return;
+    }
     // A position past the end leaves a zero-filled gap, as a file seek past the end would.
     if (m_bytes.size() < m_position + size)
         m_bytes.resize(m_position + size);
