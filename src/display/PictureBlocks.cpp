@@ -12,8 +12,7 @@ ExtractControl PictureBlockControl(const std::string& formatHint, std::function<
     control.Cancelled = std::move(cancelled);
     control.MaxSize = PictureFileByteLimit();
     control.AcceptHead = [formatHint](std::span<const std::uint8_t> head) {
-        const std::optional<Size> size = PictureSizeFromHead(head, formatHint);
-        return !size || !PictureTooLargeToDecode(*size);
+        return !PictureHeadRefused(head, formatHint);
     };
     return control;
 }

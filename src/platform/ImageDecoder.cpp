@@ -205,6 +205,20 @@ std::optional<Size> PictureSizeFromHead(std::span<const std::uint8_t> head, cons
     return Size{size.width(), size.height()};
 }
 
+bool PictureHeadRefused(std::span<const std::uint8_t> head, const std::string& formatHint)
+{
+    if (const std::optional<Size> size = PictureSizeFromHead(head, formatHint))
+        return PictureTooLargeToDecode(*size);
+    // These bytes hold no size the decoders can read. For the formats whose header is at a
+    // fixed place right at the start, no further bytes will change that.
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(head.data()), static_cast<qsizetype>(head.size()));
+    QBuffer buffer(&data);
+    if (head.empty() || !buffer.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    return format == "png" || format == "bmp";
+}
+
 bool DecoderKnowsExtension(const std::string& extension)
 {
     const QByteArray format = FormatFromHint(extension);

@@ -76,6 +76,12 @@ std::int64_t PictureFileByteLimit();
 // of a block still being read); none when these bytes do not tell. The hint as for
 // DecodePicture.
 std::optional<Size> PictureSizeFromHead(std::span<const std::uint8_t> head, const std::string& formatHint = {});
+// Whether the first bytes of a picture file already show that the decoders will refuse
+// it: its header announces a size beyond their limit, or it is a PNG or BMP, whose header
+// lies wholly in its first bytes, and they cannot read that header (BMP headers beyond
+// their own size limit are such). A head that does not tell is not refused: a JPEG's
+// frame header may come after a long EXIF block.
+bool PictureHeadRefused(std::span<const std::uint8_t> head, const std::string& formatHint = {});
 
 // Whether a picture format is known for this file extension (with or without the dot, any
 // letter case): the formats of the installed image readers.

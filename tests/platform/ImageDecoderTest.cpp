@@ -290,6 +290,28 @@ TEST(ImageDecoderTest, PictureHeadsTellTheirSize)
     EXPECT_EQ(PictureSizeFromHead(std::vector<std::uint8_t>(500, 0x41), "PNG"), std::nullopt);
     EXPECT_EQ(PictureSizeFromHead({}, "PNG"), std::nullopt);
 
+    // Refused by the head: a size beyond the limit, and a PNG or BMP header the decoders
+    // cannot read (a BMP beyond their own size limit: more bytes would not help). Not
+    // refused: what may still decode, and what is no picture at all (the decoders judge
+    // that once it is read).
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> Head;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"BMP of 20000 x 10000", BmpHead(20000, 10000), true},
+        {"BMP of 30000 x 20000", BmpHead(30000, 20000), true},
+        {"PNG cut in its header", {png.begin(), png.begin() + 12}, true},
+        {"BMP of 300 x 200", BmpHead(300, 200), false},
+        {"PNG of 300 x 200", {png.begin(), png.begin() + 64}, false},
+        {"JPEG before its frame header", {jpeg.begin(), jpeg.begin() + 64}, false},
+        {"no picture", std::vector<std::uint8_t>(500, 0x41), false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureHeadRefused(c.Head, "BMP"), c.Refused) << c.Name;
+
     // The limit is the decoders' own: a picture of exactly that many bytes is accepted, one
     // more row is not, and such a picture really does not decode.
     const std::int64_t limit = DecodedPictureByteLimit();
