@@ -23,6 +23,9 @@ constexpr const char* kPackageErrorText =
     "* Your computer is out of resources\r\n"
     "* Windows error";
 
+// The process status of a run whose package could not be read.
+constexpr int kPackageNotReadStatus = 1;
+
 }  // namespace
 
 bool TSSWindow::ReadData(bool configOnly)
@@ -66,6 +69,7 @@ bool TSSWindow::ReadData(bool configOnly)
         ShowCursorOnce(true);
         ShowErrorMessage(ApplicationTitle(), kPackageErrorText);
         TerminateRequested() = true;
+        m_exitStatus = kPackageNotReadStatus;
         return false;
     }
     if (Modes().PresentationMode)

@@ -318,6 +318,12 @@ void TSSWindow::Resume()
 
 void TSSWindow::FinishScreenSaver(bool exit)
 {
+    // An item is being read: the end waits until the composition has returned, and the read
+    // stops at its next chunk meanwhile.
+    if (exit && m_show && m_show->Composing()) {
+        m_show->RequestExitAfterComposition();
+        return;
+    }
     if (exit && !TransitionRunning.load()) {
         Suspend();
         ShowCursorOnce(true);  // the password check shows the cursor once
@@ -347,6 +353,12 @@ void TSSWindow::FinishScreenSaver(bool exit)
 
 void TSSWindow::closeEvent(QCloseEvent* event)
 {
+    // Never under a composition: the window closes through the finish step once it returned.
+    if (m_show && m_show->Composing()) {
+        event->ignore();
+        m_show->RequestExitAfterComposition();
+        return;
+    }
     if (m_closeHandlerInstalled)
         FormClose();
     event->accept();

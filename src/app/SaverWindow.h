@@ -39,6 +39,9 @@ public:
     bool ReadData(bool configOnly);
 
     const RunModeChoice& Mode() const { return m_runMode; }
+    // The status the process ends with when the message loop is never entered: not 0 when
+    // the package could not be read, so that scripts can tell a broken saver.
+    int ExitStatus() const { return m_exitStatus; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -91,6 +94,7 @@ private:
     bool m_closeHandlerInstalled = true;
     bool m_closeStepDone = false;
     bool m_cursorVisible = false;
+    int m_exitStatus = 0;
 
     QWidget* CfgBox = nullptr;
     QLabel* PrImage = nullptr;

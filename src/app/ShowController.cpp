@@ -19,7 +19,7 @@ namespace lumivane {
 
 ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish)
     : m_mainWindow(mainWindow), m_session(session), m_slideTimer(slideTimer), m_finish(std::move(finish)),
-      m_mainScreen(mainWindow), m_show(*this)
+      m_composition(mainWindow, [this] { m_finish(true); }), m_mainScreen(mainWindow), m_show(*this)
 {
     // The static overlays exist from the start, empty until a picture is composed.
     m_overlays = std::make_unique<SaverOverlays>(m_screens);
@@ -55,6 +55,7 @@ void ShowController::PrepareBackgrounds()
         return CompositionSettings{s.Stretch, s.Effect, s.EffectSpeed, s.Mute};
     };
     m_composer->StartTransition = [this](const TransitionRequest& request) { StartTransitionFor(request); };
+    m_composer->ReadCancelled = [this] { return m_composition.PollCancelled(); };
     m_composer->SetStaticOverlays(m_overlays.get());
     m_overlays->Items = &m_session.Items;
     // The first picture of a run is shown without a transition.
@@ -187,7 +188,7 @@ void ShowController::SetShowDirectly()
 void ShowController::LoadImage(std::int32_t index, bool desktopStart)
 {
     if (m_composer)
-        m_composer->LoadImage(index, desktopStart);
+        m_composition.Run([&] { m_composer->LoadImage(index, desktopStart); });
 }
 
 std::int32_t ShowController::CurrentItem() const { return m_composer ? m_composer->CurrentItem : -1; }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/CompositionGate.h"
 #include "display/Composer.h"
 #include "display/Screens.h"
 #include "media/SlideAnimation.h"
@@ -52,6 +53,11 @@ public:
 
     void PaintMainWindow(QPainter& painter);
     void TimerTimer() { m_show.TimerTimer(); }
+    // An item is being read and composed. Its reads let input run between their chunks;
+    // meanwhile the end of the saver is only asked for (RequestExitAfterComposition): the
+    // read stops at its next chunk and the finish step runs once the composition returned.
+    bool Composing() const { return m_composition.Running(); }
+    void RequestExitAfterComposition() { m_composition.RequestExit(); }
     // The close step: the secondary forms and the surfaces go.
     void Release();
 
@@ -99,6 +105,7 @@ private:
     SaverSession& m_session;
     QTimer& m_slideTimer;
     FinishRequest m_finish;
+    CompositionGate m_composition;
     MainScreenWindow m_mainScreen;
     Screens m_screens;
     // Logo, label and RSS box, clock and calendar: the screens and the composer call them.

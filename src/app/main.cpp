@@ -33,6 +33,8 @@ int main(int argc, char* argv[])
             // FIXME: in settings runs the playlist editor and the About window are created here.
             window.show();
             result = QApplication::exec();
+        } else {
+            result = window.ExitStatus();
         }
     }
     if (!DeferredExitUrl().empty())

@@ -16,6 +16,7 @@
 #include "app/ModeFlags.h"
 #include "app/RunMode.h"
 #include "app/SaverWindow.h"
+#include "common/Trace.h"
 #include "pack/PackageWriter.h"
 #include "package/RegistryStore.h"
 #include "platform/Monitors.h"
@@ -174,6 +175,8 @@ TEST_F(SaverWindowTest, UnreadablePackagesEndEveryReadingRun)
             ResetRunState();
             TSSWindow window(SelectRunMode(file, {mode}), file);
             EXPECT_TRUE(TerminateRequested()) << file << " " << mode;
+            // Scripts tell a broken saver from a clean end by the process status.
+            EXPECT_NE(window.ExitStatus(), 0) << file << " " << mode;
         }
     }
     // A stored value of the wrong type fails the settings run too; the settings are read
@@ -184,10 +187,106 @@ TEST_F(SaverWindowTest, UnreadablePackagesEndEveryReadingRun)
     TSSWindow window(SelectRunMode(typed, {"/c"}), typed);
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(TerminateRequested());
+    EXPECT_NE(window.ExitStatus(), 0);
     EXPECT_EQ(ApplicationTitle(), "Screen Saver");
     for (const std::string& part : {m_registry, std::string("[HKEY_CURRENT_USER\\Software\\Lumivane\\Window Test]"),
              std::string("\"Seconds\"=\"ten\""), std::string("The screen saver can not run")})
         EXPECT_NE(told.find(part), std::string::npos) << part << " is not in:\n" << told;
+}
+
+std::vector<std::string>& TraceLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// A BMP announcing width x height at 32 bits a pixel, followed by `pixelBytes` zero bytes.
+pack::Bytes BmpBomb(std::int32_t width, std::int32_t height, std::size_t pixelBytes)
+{
+    pack::Bytes bmp(54 + pixelBytes, 0);
+    auto put = [&bmp](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(10, 54);
+    put(14, 40);
+    put(18, static_cast<std::uint32_t>(width));
+    put(22, static_cast<std::uint32_t>(height));
+    bmp[26] = 1;
+    bmp[28] = 32;
+    return bmp;
+}
+
+// A background picture that no decoder takes fails the reading with the one message, and
+// it is found out from its claimed size or its header, not by inflating it whole first
+// (a 2 MB stream claiming 2 GiB once kept the screen empty for most of a minute).
+TEST_F(SaverWindowTest, AbsurdBackgroundPicturesFailTheReadingBeforeTheyAreInflated)
+{
+    PackageDescription header = Demo();
+    header.BackgroundImage = {BmpBomb(20000, 10000, 8 << 20), true};
+    header.Trailer.BackgroundImageType = ".BMP";
+    PackageDescription claimed = Demo();
+    claimed.BackgroundImage = {pack::MakePicture(8, 8, 0xFF00FF00), true};
+    claimed.Trailer.BackgroundImageType = ".PNG";
+    claimed.TrailerOverrides["BackgroundImageSize"] = 0x7FFFFFFF;
+    SetTraceSink([](std::string_view text) { TraceLines().emplace_back(text); });
+    for (const auto& [name, description] : {std::pair{"header.scr", header}, std::pair{"claimed.scr", claimed}}) {
+        SCOPED_TRACE(name);
+        ResetRunState();
+        TraceLines().clear();
+        const std::string saver = WriteSaver(description, name);
+        ::testing::internal::CaptureStderr();
+        TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(TerminateRequested());
+        EXPECT_NE(window.ExitStatus(), 0);
+        EXPECT_NE(told.find("The screen saver can not run"), std::string::npos) << told;
+        EXPECT_NE(std::find(TraceLines().begin(), TraceLines().end(),
+                            "Package not read: The background picture is larger than the picture decoders accept"),
+                  TraceLines().end());
+    }
+    SetTraceSink(nullptr);
+}
+
+// A key pressed while a large item is read ends the saver at once: the read stops at its
+// next chunk, and the window closes only after the composition has returned (never under
+// it). Here the very first item is read inside the window's creation, before the message
+// loop runs; the key is waiting when the read begins.
+TEST_F(SaverWindowTest, AKeyDuringALongReadEndsTheSaverOnceTheReadHasStopped)
+{
+    PackageDescription d = Demo();
+    d.Items.clear();
+    d.Items.push_back(pack::ItemFromBytes(pack::Bytes(8 << 20, 0x22), ".AVI", true));
+    const std::string saver = WriteSaver(d);
+    const std::string workFile = Path("tmp/SSIMG.AVI");
+
+    {
+        // Without a key the clip is read whole into its work file.
+        TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
+        ASSERT_FALSE(TerminateRequested());
+        ASSERT_TRUE(std::filesystem::exists(workFile));
+        EXPECT_EQ(std::filesystem::file_size(workFile), std::uintmax_t(8) << 20);
+        std::filesystem::remove(workFile);
+    }
+
+    ResetRunState();
+    TraceLines().clear();
+    SetTraceSink([](std::string_view text) { TraceLines().emplace_back(text); });
+    const auto closed = [] { return std::count(TraceLines().begin(), TraceLines().end(), "Form Close"); };
+    QWindow elsewhere;
+    QCoreApplication::postEvent(&elsewhere, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
+    EXPECT_FALSE(TerminateRequested());
+    // The read was called off: no work file is left of it. The window is still whole.
+    EXPECT_FALSE(std::filesystem::exists(workFile));
+    EXPECT_EQ(closed(), 0);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closed(), 1);
+    SetTraceSink(nullptr);
 }
 
 TEST_F(SaverWindowTest, ASettingsRunThatCannotSaveTellsTheUserAndFails)
@@ -239,6 +338,8 @@ TEST_F(SaverWindowTest, PresentationRunsOnlyWhenThePackageAllowsIt)
         TSSWindow window(SelectRunMode(refused, {}), refused);
         EXPECT_TRUE(Modes().PresentationMode);
         EXPECT_TRUE(TerminateRequested());
+        // A refusal the package asks for, not a failure.
+        EXPECT_EQ(window.ExitStatus(), 0);
     }
     ResetRunState();
     d.Trailer.AllowPresentationMode = 1;
