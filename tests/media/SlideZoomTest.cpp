@@ -233,8 +233,9 @@ TEST(SlideZoom, PictureThatCoversTheTargetGivesTheSameFrameWithoutTheBackground)
         DrawSlideZoomFrame(fast, background, *c.Frame, zoom, Rotate, area);
         DrawSlideZoomFrame(blended, background, *c.Frame, zoom, Rotate, {});
         EXPECT_EQ(fast, blended);
-        if (c.Frame == &ringed)
+        if (c.Frame == &ringed) {
             EXPECT_EQ(std::count(blended.Bits(), blended.Bits() + 80, Blue) == 0, c.Covers);
+        }
     }
 }
 
