@@ -12,8 +12,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -70,6 +73,100 @@ QImage PaintPicture(const DemoPicture& p, int index)
 }
 
 // The logo: a rounded badge with the saver's name, half-transparent at its edges.
+// An animated GIF of a turning colour wheel: sixteen colours (entry 0 the background, 1..15
+// round the hue circle), every frame whole, shown 80 ms each and repeated for ever. Qt
+// writes no GIF, so the file is made here: the image data is stored without compression,
+// a clear code before every twelve pixel codes keeping each code five bits wide, which any
+// decoder reads without building a dictionary.
+QByteArray PaintWheelGif(int size, int frameCount)
+{
+    std::array<QColor, 16> palette;
+    palette[0] = QColor(16, 24, 48);
+    for (int i = 1; i < 16; ++i)
+        palette[i] = QColor::fromHsv((i - 1) * 24, 200, 240);
+
+    QByteArray out("GIF89a");
+    auto word = [&out](int value) {
+        out.append(static_cast<char>(value & 0xFF));
+        out.append(static_cast<char>((value >> 8) & 0xFF));
+    };
+    word(size);
+    word(size);
+    out.append(static_cast<char>(0xF3));  // global palette of 16 entries
+    out.append('\0');
+    out.append('\0');
+    for (const QColor& colour : palette) {
+        out.append(static_cast<char>(colour.red()));
+        out.append(static_cast<char>(colour.green()));
+        out.append(static_cast<char>(colour.blue()));
+    }
+    out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);  // loop for ever
+
+    for (int frame = 0; frame < frameCount; ++frame) {
+        QImage picture(size, size, QImage::Format_RGB32);
+        picture.fill(palette[0]);
+        QPainter painter(&picture);
+        painter.setPen(Qt::NoPen);
+        const double centre = size / 2.0;
+        for (int spoke = 0; spoke < 15; ++spoke) {
+            const double angle = 2 * M_PI * (spoke + frame * 15.0 / frameCount) / 15;
+            painter.setBrush(palette[1 + (spoke + frame) % 15]);
+            const double radius = size * (0.06 + 0.04 * ((spoke + frame) % 5) / 4.0);
+            painter.drawEllipse(QPointF(centre + size * 0.34 * std::cos(angle), centre + size * 0.34 * std::sin(angle)),
+                                radius, radius);
+        }
+        painter.end();
+
+        out.append("\x21\xF9\x04\x04\x08\x00\x00\x00", 8);  // 80 ms, keep the frame
+        out.append(static_cast<char>(0x2C));
+        word(0);
+        word(0);
+        word(size);
+        word(size);
+        out.append('\0');
+        constexpr int MinCodeSize = 4;
+        constexpr std::uint32_t Clear = 16, End = 17;
+        out.append(static_cast<char>(MinCodeSize));
+        QByteArray data;
+        std::uint32_t bits = 0;
+        int bitCount = 0;
+        auto put = [&](std::uint32_t code) {
+            bits |= code << bitCount;
+            bitCount += 5;
+            while (bitCount >= 8) {
+                data.append(static_cast<char>(bits & 0xFF));
+                bits >>= 8;
+                bitCount -= 8;
+            }
+        };
+        int run = 0;
+        for (int y = 0; y < size; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < size; ++x) {
+                if (run == 0)
+                    put(Clear);
+                std::uint32_t index = 0;
+                for (std::uint32_t i = 0; i < palette.size(); ++i)
+                    if (palette[i].rgb() == (row[x] | 0xFF000000u))
+                        index = i;
+                put(index);
+                run = (run + 1) % 12;
+            }
+        }
+        put(End);
+        if (bitCount > 0)
+            data.append(static_cast<char>(bits & 0xFF));
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const qsizetype length = std::min<qsizetype>(255, data.size() - at);
+            out.append(static_cast<char>(length));
+            out.append(data.mid(at, length));
+        }
+        out.append('\0');
+    }
+    out.append(static_cast<char>(0x3B));
+    return out;
+}
+
 QImage PaintLogo()
 {
     QImage image(300, 84, QImage::Format_ARGB32);
@@ -198,6 +295,8 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
         {"ExitMouseMove", 1},    {"ExitMouseButton", 1},   {"ExitKeyboard", 1},      {"ExitESC", 1},
         {"AllowPresentationMode", 1},
         {"LogoPosition", 5},     {"LogoOffsetX", 0},       {"LogoOffsetY", 24},
+        // Still pictures zoom, drift and tilt slowly over their time.
+        {"ZoomPan", 1},          {"ZoomRotate", 1},
     };
     // Every effect of the catalogue: the effect list holds one character per effect number.
     QString effects;
@@ -214,6 +313,9 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
     for (int i = 0; i < pictures.size(); ++i) {
         const QString& picture = pictures[i];
         QJsonObject item{{"file", picture}, {"compressed", picture.endsWith(QLatin1String(".png"))}};
+        // The animated GIF plays at its own size in the middle of the screen.
+        if (picture.endsWith(QLatin1String(".gif")))
+            item["SizeMode"] = 2;
         item["Caption"] = captions[i];
         item["LabelPosition"] = 3;
         item["LabelX"] = 40;
@@ -293,6 +395,16 @@ int main(int argc, char* argv[])
                             .arg(index)
                             .arg(static_cast<int>(std::size(pictures))));
     }
+    // The animated GIF comes fourth, between the stills.
+    QFile wheel(folder.filePath(QStringLiteral("wheel.gif")));
+    if (!wheel.open(QIODevice::WriteOnly) || wheel.write(PaintWheelGif(280, 20)) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(wheel.fileName()));
+        return 1;
+    }
+    wheel.close();
+    names.insert(3, QStringLiteral("wheel.gif"));
+    captions.insert(3, QStringLiteral("Colour wheel - an animated GIF"));
+
     const QImage preview = PaintPicture(pictures[0], 0).scaled(152, 112, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!preview.convertToFormat(QImage::Format_RGB32).save(folder.filePath(QStringLiteral("preview.bmp")), "BMP"))
         return 1;
