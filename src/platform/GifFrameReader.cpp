@@ -17,16 +17,6 @@ namespace lumivane {
 
 namespace {
 
-QByteArray FormatFromHint(const std::string& hint)
-{
-    QByteArray format = QByteArray::fromStdString(hint).toLower();
-    if (format.startsWith('.'))
-        format.remove(0, 1);
-    if (format == "jpeg")
-        format = "jpg";
-    return format;
-}
-
 // The palettes and extensions before the first frame lie near the start of the file.
 constexpr qint64 kHeaderBytes = 1 << 20;
 

@@ -16,8 +16,6 @@
 
 namespace lumivane {
 
-namespace {
-
 QByteArray FormatFromHint(const std::string& hint)
 {
     QByteArray format = QByteArray::fromStdString(hint).toLower();
@@ -27,6 +25,8 @@ QByteArray FormatFromHint(const std::string& hint)
         format = "jpg";
     return format;
 }
+
+namespace {
 
 // Prepares a reader on `device`; the hint is only a first guess, the content decides.
 void Configure(QImageReader& reader, const QByteArray& format)

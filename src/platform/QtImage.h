@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <string>
 
 #include "common/Bitmap32.h"
 
@@ -12,5 +14,9 @@ namespace lumivane {
 // bitmap.
 QImage ToQImage(const Bitmap32& bitmap);
 Bitmap32 FromQImage(const QImage& image);
+
+// The image reader's format name for a file extension or hint (".JPEG", "jpg", "GIF"):
+// lower case, without the dot; "jpeg" is "jpg".
+QByteArray FormatFromHint(const std::string& hint);
 
 }  // namespace lumivane

@@ -16,6 +16,7 @@
 #include "display/DisplayTestSupport.h"
 #include "display/PictureEffects.h"
 #include "display/Screens.h"
+#include "media/GifBuilder.h"
 #include "pack/PackageWriter.h"
 #include "package/PackageReader.h"
 #include "platform/ImageDecoder.h"
@@ -71,54 +72,23 @@ pack::Bytes PngOf(const Bitmap32& bitmap, const QTemporaryDir& dir)
     return pack::ReadFileBytes(path);
 }
 
-// A GIF of 4 palette entries (by default 0 black, 1 red, 2 green, 3 blue), each frame a
-// row-major list of indexes; index 0 is transparent when asked. Each pixel is coded after a
-// clear code, so the codes stay 3 bits wide and need no dictionary.
-using GifPalette = std::array<std::uint8_t, 12>;
-constexpr GifPalette DefaultGifPalette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+// A GIF of whole frames, each a row-major list of palette indexes (by default 0 black,
+// 1 red, 2 green, 3 blue); index 0 is transparent when asked.
+using test::GifPalette;
 pack::Bytes MakeGif(int w, int h, const std::vector<std::vector<int>>& frames, bool transparent,
-                    const GifPalette& palette = DefaultGifPalette)
+                    const GifPalette& palette = test::DefaultGifPalette)
 {
-    pack::Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-    auto word = [&](int v) {
-        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    word(w);
-    word(h);
-    out.insert(out.end(), {0x81, 0, 0});
-    out.insert(out.end(), palette.begin(), palette.end());
-    out.insert(out.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
-    for (const std::vector<int>& frame : frames) {
-        out.insert(out.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(transparent ? 0x05 : 0x04), 10, 0, 0, 0});
-        out.push_back(0x2C);
-        word(0);
-        word(0);
-        word(w);
-        word(h);
-        out.push_back(0);
-        out.push_back(2);  // minimum code size
-        std::vector<int> codes;
-        for (int index : frame) {
-            codes.push_back(4);
-            codes.push_back(index);
-        }
-        codes.push_back(5);
-        pack::Bytes packed((codes.size() * 3 + 7) / 8, 0);
-        for (std::size_t i = 0; i < codes.size(); ++i)
-            for (int bit = 0; bit < 3; ++bit)
-                if (codes[i] & (1 << bit))
-                    packed[(i * 3 + bit) / 8] |= static_cast<std::uint8_t>(1 << ((i * 3 + bit) % 8));
-        for (std::size_t at = 0; at < packed.size(); at += 255) {
-            const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
-            out.push_back(static_cast<std::uint8_t>(n));
-            out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
-                       packed.begin() + static_cast<std::ptrdiff_t>(at + n));
-        }
-        out.push_back(0);
+    std::vector<test::GifFrameSpec> specs;
+    for (const std::vector<int>& pixels : frames) {
+        test::GifFrameSpec spec;
+        spec.Width = w;
+        spec.Height = h;
+        spec.Pixels = pixels;
+        if (transparent)
+            spec.Transparent = 0;
+        specs.push_back(spec);
     }
-    out.push_back(0x3B);
-    return out;
+    return test::MakeGif(w, h, specs, 0, palette);
 }
 
 

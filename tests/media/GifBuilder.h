@@ -8,8 +8,8 @@
 
 namespace lumivane::test {
 
-// Writes small GIFs with exactly the frames a test needs: a 4-entry palette (0 black,
-// 1 red, 2 green, 3 blue), each frame its own rectangle, delay, disposal and transparent
+// Writes small GIFs with exactly the frames a test needs: a 4-entry palette (by default
+// 0 black, 1 red, 2 green, 3 blue), each frame its own rectangle, delay, disposal and transparent
 // index. Each pixel is coded after a clear code, so the codes stay 3 bits wide and need no
 // dictionary.
 struct GifFrameSpec {
@@ -23,8 +23,11 @@ struct GifFrameSpec {
     std::optional<int> Transparent;
 };
 
+using GifPalette = std::array<std::uint8_t, 12>;
+inline constexpr GifPalette DefaultGifPalette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+
 inline std::vector<std::uint8_t> MakeGif(int width, int height, const std::vector<GifFrameSpec>& frames,
-                                         std::optional<int> loops)
+                                         std::optional<int> loops, const GifPalette& palette = DefaultGifPalette)
 {
     std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
     auto word = [&out](int v) {
@@ -34,7 +37,6 @@ inline std::vector<std::uint8_t> MakeGif(int width, int height, const std::vecto
     word(width);
     word(height);
     out.insert(out.end(), {0x81, 0, 0});
-    const std::array<std::uint8_t, 12> palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     out.insert(out.end(), palette.begin(), palette.end());
     if (loops) {
         out.insert(out.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});
