@@ -182,7 +182,7 @@ TEST_F(LabelTest, BadCaptionsAreClippedToTheFrame)
             EXPECT_LE(overlays.LabelOverlay.Width(), 400) << c.Why;
             EXPECT_LE(overlays.LabelOverlay.Height(), 200) << c.Why;
             EXPECT_TRUE(overlays.LabelOverlay.GetRect().IsEmpty()
-                        || Rect(0, 0, 400, 200).Intersected(overlays.LabelOverlay.GetRect()) == overlays.LabelOverlay.GetRect())
+                        || (Rect{0, 0, 400, 200}).Intersected(overlays.LabelOverlay.GetRect()) == overlays.LabelOverlay.GetRect())
                 << c.Why;
         }
     }
