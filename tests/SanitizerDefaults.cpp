@@ -1,0 +1,19 @@
+// Defaults of the sanitizer runtimes for every program of a sanitizer or fuzz build (the
+// build links this file into each of them); options given in the environment still win.
+
+extern "C" {
+
+// Qt's font database leaves fontconfig's caches to the end of the process, and fontconfig
+// never frees them; the leak checker would report them after every program that draws text.
+const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+// Where undefined behaviour was found is only half of it: how the program got there too.
+const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
+
+}
