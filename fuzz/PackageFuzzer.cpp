@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <optional>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -49,21 +50,50 @@ std::optional<Bytes> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
-// Extracts one block to a stream that already holds bytes and to a file, and compares.
+// Extracts one block into a stream that already holds bytes: returns the appended bytes.
+Bytes ExtractToStream(const std::string& package, bool compressed, std::int64_t size, std::int64_t storedSize,
+                      std::int64_t position, const ExtractControl& control, ExtractResult expected)
+{
+    const Bytes before = {'o', 'l', 'd'};
+    MemoryStream stream;
+    stream.Write(before.data(), before.size());
+    const ExtractResult result = ExtractBlockToStream(stream, package, compressed, size, storedSize, position, control);
+    Check(result == expected, "the extraction ends as its control asks");
+    Check(stream.Position() == before.size(), "the stream stands at the first appended byte");
+    Check(std::equal(before.begin(), before.end(), stream.Bytes().begin()), "the stream keeps its bytes");
+    return Bytes(stream.Bytes().begin() + static_cast<std::ptrdiff_t>(before.size()), stream.Bytes().end());
+}
+
+// Extracts one block to a stream and to a file and compares; then once with each kind of
+// control that stops a block: a refusing head check, a cancellation, a size limit.
 void ExtractBoth(const std::string& package, std::int64_t fileLength, bool compressed, std::int64_t size,
                  std::int64_t storedSize, std::int64_t position)
 {
     static const std::string target = ScratchFolder() + "/block";
-    const Bytes before = {'o', 'l', 'd'};
 
-    MemoryStream stream;
-    stream.Write(before.data(), before.size());
-    ExtractBlockToStream(stream, package, compressed, size, storedSize, position);
-    Check(stream.Position() == before.size(), "the stream stands at the first appended byte");
-    Check(std::equal(before.begin(), before.end(), stream.Bytes().begin()), "the stream keeps its bytes");
-    const Bytes appended(stream.Bytes().begin() + static_cast<std::ptrdiff_t>(before.size()), stream.Bytes().end());
+    std::optional<Bytes> head;
+    int polls = 0;
+    ExtractControl watching;
+    watching.AcceptHead = [&head](std::span<const std::uint8_t> bytes) {
+        Check(!head.has_value(), "the head is checked once");
+        head.emplace(bytes.begin(), bytes.end());
+        return true;
+    };
+    watching.Cancelled = [&polls] {
+        ++polls;
+        return false;
+    };
+    const Bytes appended =
+        ExtractToStream(package, compressed, size, storedSize, position, watching, ExtractResult::Done);
     const std::int64_t limit = compressed ? size : (size == 0 ? fileLength : size);
     Check(std::int64_t(appended.size()) <= std::max<std::int64_t>(limit, 0), "no more bytes than the block holds");
+    if (!appended.empty()) {
+        Check(head && head->size() <= appended.size() && std::equal(head->begin(), head->end(), appended.begin()),
+              "the head check sees the first bytes");
+        Check(head->size() == kBlockHeadSize || head->size() == appended.size(),
+              "the head is the whole block or kBlockHeadSize bytes of it");
+        Check(polls > 0, "a block that gives bytes is polled for cancellation");
+    }
 
     ::unlink(target.c_str());
     ExtractBlockToFile(package, target, compressed, size, storedSize, position);
@@ -71,6 +101,27 @@ void ExtractBoth(const std::string& package, std::int64_t fileLength, bool compr
         Check(*written == appended, "the file and the stream get the same bytes");
     else
         Check(appended.empty(), "a block that gives bytes gives a file");
+
+    if (appended.empty())
+        return;
+    const ExtractResult stopped[] = {ExtractResult::Refused, ExtractResult::Cancelled, ExtractResult::Refused};
+    for (int way = 0; way < 3; ++way) {
+        ExtractControl control;
+        if (way == 0)
+            control.AcceptHead = [](std::span<const std::uint8_t>) { return false; };
+        else if (way == 1)
+            control.Cancelled = [] { return true; };
+        else
+            control.MaxSize = std::int64_t(appended.size()) - 1;
+        if (way == 2 && control.MaxSize == 0)
+            continue;  // 0 stands for no limit
+        Check(ExtractToStream(package, compressed, size, storedSize, position, control, stopped[way]).empty(),
+              "a stopped block gives the stream nothing");
+        ::unlink(target.c_str());
+        Check(ExtractBlockToFile(package, target, compressed, size, storedSize, position, control) == stopped[way] &&
+                  !ReadWholeFile(target),
+              "a stopped block leaves no file");
+    }
 }
 
 template <class Record>
