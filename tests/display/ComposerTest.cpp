@@ -78,17 +78,17 @@ using test::GifPalette;
 pack::Bytes MakeGif(int w, int h, const std::vector<std::vector<int>>& frames, bool transparent,
                     const GifPalette& palette = test::DefaultGifPalette)
 {
-    std::vector<test::GifFrameSpec> specs;
+    std::vector<test::GifFrameSpec> gifFrames;
     for (const std::vector<int>& pixels : frames) {
-        test::GifFrameSpec spec;
-        spec.Width = w;
-        spec.Height = h;
-        spec.Pixels = pixels;
+        test::GifFrameSpec frame;
+        frame.Width = w;
+        frame.Height = h;
+        frame.Pixels = pixels;
         if (transparent)
-            spec.Transparent = 0;
-        specs.push_back(spec);
+            frame.Transparent = 0;
+        gifFrames.push_back(frame);
     }
-    return test::MakeGif(w, h, specs, 0, palette);
+    return test::MakeGif(w, h, gifFrames, 0, palette);
 }
 
 
