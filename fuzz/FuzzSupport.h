@@ -38,14 +38,17 @@ inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 // run ends normally; after a crash it stays for a look.
 inline const std::string& ScratchFolder()
 {
-    static const std::string folder = [] {
+    // Never destroyed, so that the removal at exit can still read it.
+    static const std::string& folder = *[] {
         const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumivane-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
+        auto* pattern = new std::string(std::string(base && *base ? base : "/tmp") + "/lumivane-fuzz-XXXXXX");
+        if (!::mkdtemp(pattern->data()))
             Fail("no scratch folder");
-        std::atexit([] { ::nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); });
         return pattern;
     }();
+    static const bool removedAtExit =
+        std::atexit([] { ::nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }) == 0;
+    Check(removedAtExit, "atexit");
     return folder;
 }
 
