@@ -191,6 +191,12 @@ void ShowController::LoadImage(std::int32_t index, bool desktopStart)
         m_composition.Run([&] { m_composer->LoadImage(index, desktopStart); });
 }
 
+void ShowController::PrefetchItem(std::int32_t index)
+{
+    if (m_composer)
+        m_composer->PrefetchItem(index);
+}
+
 std::int32_t ShowController::CurrentItem() const { return m_composer ? m_composer->CurrentItem : -1; }
 
 void ShowController::RestorePaintHandlers()

@@ -74,6 +74,7 @@ public:
     std::string ItemType(std::int32_t index) const override;
     void SetShowDirectly() override;
     void LoadImage(std::int32_t index, bool desktopStart) override;
+    void PrefetchItem(std::int32_t index) override;
     void LoadPreviewImage() override {}
     std::int32_t CurrentItem() const override;
     void RestorePaintHandlers() override;

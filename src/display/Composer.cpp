@@ -15,6 +15,7 @@
 #include "display/PictureEffects.h"
 #include "display/PictureBlocks.h"
 #include "display/Placement.h"
+#include "platform/JpegDecoder.h"
 #include "display/SystemColors.h"
 #include "package/Extract.h"
 #include "package/TempFolder.h"
@@ -102,6 +103,27 @@ void MaskPicture(Bitmap32& picture, const Bitmap32& mask, SourceAlpha alpha)
     BlendStretchDraw(unmasked, picture, unmasked.BoundsRect(), StretchResult::Replace, alpha, &mask);
 }
 
+// Decodes a package picture shown on a screen of `screen` size in size mode `mode`. A JPEG
+// larger than the screen is decoded at the smallest scale that still covers the rectangle
+// it is shown in; everything else at its own size. `ownSize` is the picture's own upright
+// size, which its placement follows whatever size it was decoded at.
+bool DecodeForScreen(const std::vector<std::uint8_t>& bytes, const std::string& hint, Size screen, std::int32_t mode,
+                     Bitmap32& out, Size& ownSize)
+{
+    const std::optional<Size> upright = JpegUprightSize(bytes);
+    if (upright && (upright->Width > screen.Width || upright->Height > screen.Height)) {
+        const Size shown = PlacedPictureSize(mode, screen.Width, screen.Height, upright->Width, upright->Height);
+        if (!DecodePicture(bytes, out, hint, {std::max(1, shown.Width), std::max(1, shown.Height)}) || out.IsEmpty())
+            return false;
+        ownSize = *upright;
+        return true;
+    }
+    if (!DecodePicture(bytes, out, hint) || out.IsEmpty())
+        return false;
+    ownSize = out.GetSize();
+    return true;
+}
+
 }  // namespace
 
 std::string CreateGraphicForExtension(const std::string& extension)
@@ -165,6 +187,90 @@ Composer::Composer(Screens& screens, TPackageTrailer& trailer, ItemTables tables
 {
 }
 
+Composer::~Composer() { DropPrefetch(); }
+
+void Composer::DropPrefetch()
+{
+    if (!m_prefetch)
+        return;
+    // The worker stops at its next chunk; its decode, if already running, ends by itself.
+    m_stopPrefetch->store(true);
+    if (m_prefetch->Done.valid())
+        m_prefetch->Done.wait();
+    m_prefetch.reset();
+    m_stopPrefetch = std::make_shared<std::atomic<bool>>(false);
+}
+
+std::int32_t Composer::SizeModeOf(const TSaverItem& item) const
+{
+    return item.SizeMode != -1 ? item.SizeMode : Settings().Stretch;
+}
+
+void Composer::PrefetchItem(std::int32_t index)
+{
+    if (m_prefetch && m_prefetch->Index == index)
+        return;
+    DropPrefetch();
+    const TSaverItem* item = ItemAt(index);
+    if (!item || m_screens.ScreenCount <= 0)
+        return;
+    const std::string hint = CreateGraphicForExtension(item->Type);
+    const bool outsideFile = m_tables.ExtraItemData && index < static_cast<std::int32_t>(m_tables.ExtraItemData->size()) &&
+                             !(*m_tables.ExtraItemData)[static_cast<std::size_t>(index)].FileName.empty();
+    if (hint.empty() || hint == "GIF" || outsideFile)
+        return;
+    const int screen = m_screens.CurrentScreen + 1 >= m_screens.ScreenCount ? 0 : m_screens.CurrentScreen + 1;
+    auto prefetch = std::make_unique<Prefetch>();
+    prefetch->Index = index;
+    prefetch->ScreenSize = m_screens[screen].FormSize();
+    prefetch->Mode = SizeModeOf(*item);
+    // The previous picture's memory, when a prefetch handed it back, takes the next one.
+    prefetch->Picture = std::move(m_spare);
+    Prefetch* target = prefetch.get();
+    const std::shared_ptr<std::atomic<bool>> stop = m_stopPrefetch;
+    prefetch->Done = std::async(std::launch::async, [target, stop, hint, path = m_tables.PackagePath,
+                                                     position = m_tables.PackageStart + item->Offset,
+                                                     compressed = item->CompressedSize > 0, size = item->Size,
+                                                     storedSize = item->CompressedSize] {
+        try {
+            MemoryStream stream;
+            if (ExtractBlockToStream(stream, path, compressed, size, storedSize, position,
+                                     PictureBlockControl(hint, [stop] { return stop->load(); })) != ExtractResult::Done)
+                return false;
+            return DecodeForScreen(stream.Bytes(), hint, target->ScreenSize, target->Mode, target->Picture,
+                                   target->OwnSize);
+        } catch (...) {
+            return false;
+        }
+    });
+    m_prefetch = std::move(prefetch);
+}
+
+bool Composer::TakePrefetched(std::int32_t index, const TSaverItem& item, int screen)
+{
+    if (!m_prefetch)
+        return false;
+    std::unique_ptr<Prefetch> prefetch = std::move(m_prefetch);
+    const bool matches = prefetch->Index == index && prefetch->ScreenSize == m_screens[screen].FormSize() &&
+                         prefetch->Mode == SizeModeOf(item);
+    if (!matches) {
+        m_stopPrefetch->store(true);
+        prefetch->Done.wait();
+        m_stopPrefetch = std::make_shared<std::atomic<bool>>(false);
+        m_spare = std::move(prefetch->Picture);
+        return false;
+    }
+    // A failed read or decode is done again, as if nothing had been read ahead.
+    if (!prefetch->Done.get()) {
+        m_spare = std::move(prefetch->Picture);
+        return false;
+    }
+    std::swap(MemImage, prefetch->Picture);
+    PictureSize = prefetch->OwnSize;
+    m_spare = std::move(prefetch->Picture);
+    return true;
+}
+
 void Composer::Lap(const char* label)
 {
     const std::uint32_t now = MsClock();
@@ -213,7 +319,10 @@ void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
 
     media.ClearFlashPlaying();
     (m_animation ? *m_animation : NoAnimation()).StopGif();
-    ItemData data = ReadItemData(index, *item);
+    // A picture read ahead for the screen it goes to needs no reading now.
+    const int nextScreen = m_screens.CurrentScreen + 1 >= m_screens.ScreenCount ? 0 : m_screens.CurrentScreen + 1;
+    m_prefetched = !flash && !video && !desktopStart && TakePrefetched(index, *item, nextScreen);
+    ItemData data = m_prefetched ? ItemData{} : ReadItemData(index, *item);
     Lap("Time taken to read the item: ");
     if (flash) {
         media.PlayFlashItem(index, data.Stream);
@@ -337,18 +446,30 @@ Composer::ItemData Composer::ReadItemData(std::int32_t index, const TSaverItem& 
 
 Composer::PictureKind Composer::DecodePictureItem(const TSaverItem& item, ItemData& data)
 {
-    MemImage = Bitmap32{};
     MaskImage = Bitmap32{};
     const std::string hint = CreateGraphicForExtension(item.Type);
-    if (hint == "GIF")
-        return DecodeGif(item, data, hint);
+    if (hint == "GIF") {
+        MemImage = Bitmap32{};
+        const PictureKind kind = DecodeGif(item, data, hint);
+        PictureSize = MemImage.GetSize();
+        return kind;
+    }
 
-    Bitmap32 picture;
-    const bool decoded = data.FromStream ? DecodePicture(data.Stream.Bytes(), picture, hint)
-                                         : DecodePicture(data.WorkFile, picture);
-    if (!decoded || picture.IsEmpty())
-        throw ItemFailed{};
-    MemImage = std::move(picture);
+    // Decoded straight into MemImage, whose memory the previous picture leaves.
+    if (!m_prefetched) {
+        bool decoded = false;
+        if (data.FromStream) {
+            decoded = DecodeForScreen(data.Stream.Bytes(), hint, m_screens[m_target].FormSize(), SizeModeOf(item),
+                                      MemImage, PictureSize);
+        } else {
+            decoded = DecodePicture(data.WorkFile, MemImage) && !MemImage.IsEmpty();
+            PictureSize = MemImage.GetSize();
+        }
+        if (!decoded) {
+            MemImage = Bitmap32{};
+            throw ItemFailed{};
+        }
+    }
     PictureKind kind;
     kind.KeepAlpha = hint == "PNG" && HasTransparentPixel(MemImage);
     return kind;
@@ -412,8 +533,8 @@ void Composer::ApplyEffectsAndMask(const TSaverItem& item, PictureKind kind)
 
 void Composer::PlaceOnSurface(const TSaverItem& item, PictureKind kind, Bitmap32& surface)
 {
-    const std::int32_t mode = item.SizeMode != -1 ? item.SizeMode : Settings().Stretch;
-    const Rect placed = PlacePicture(mode, surface.Width(), surface.Height(), MemImage.Width(), MemImage.Height());
+    const Rect placed =
+        PlacePicture(SizeModeOf(item), surface.Width(), surface.Height(), PictureSize.Width, PictureSize.Height);
     BlendStretchDraw(MemImage, surface, placed, StretchResult::Blend, SourceAlpha::Keep, nullptr);
     Lap("Time taken to place the picture: ");
 

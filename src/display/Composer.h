@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,14 +139,28 @@ public:
 
     // Per-item surfaces, kept until the next picture (the slide animation reads them).
     Bitmap32 GifBg;     // the target screen's background, opaque
-    Bitmap32 MemImage;  // the decoded picture at its own size, with its alpha
+    // The decoded picture, with its alpha: at its own size, or smaller when it is shown
+    // smaller (a large JPEG is decoded at the scale it is shown). Its memory is reused.
+    Bitmap32 MemImage;
+    Size PictureSize;   // the picture's own (upright) size, which its placement follows
     Bitmap32 MaskImage; // the item's mask, or empty
     Bitmap32 ImageFrame;
     Rect PictureRect;   // where the picture (with its white frame) lies on its screen
 
+    ~Composer();
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
+
     // Composes item index (-1: only the background step and the desktop start) and shows
     // it. Never throws: a failing item is skipped, the screens keep their frames.
     void LoadImage(std::int32_t index, bool desktopStart);
+
+    // Reads and decodes picture item `index` on a worker, at the size it will be shown on
+    // the screen that comes next, while the current item is on screen; the LoadImage of
+    // that item then composes it from memory. Only package pictures other than GIFs are
+    // read ahead. Anything that does not match at LoadImage (another item, another screen
+    // size or mode, a failed read or decode) is dropped and the item is read as usual.
+    void PrefetchItem(std::int32_t index);
 
     // Loads mask `index` of the mask table into bitmap: the picture at its size, opaque.
     // False, with bitmap unchanged, when the mask cannot be read.
@@ -157,6 +173,15 @@ public:
 
 private:
     struct ItemData;
+    // A picture decoded ahead by PrefetchItem.
+    struct Prefetch {
+        std::int32_t Index = -1;
+        Size ScreenSize;
+        std::int32_t Mode = 0;
+        std::future<bool> Done;
+        Bitmap32 Picture;
+        Size OwnSize;
+    };
     // How the decoded picture treats its alpha from here on.
     struct PictureKind {
         bool Animated = false;   // a GIF of several frames: the slide animation plays it
@@ -169,6 +194,9 @@ private:
     void ShowDesktopOnEveryScreen();
     ItemData ReadItemData(std::int32_t index, const TSaverItem& item) const;
     PictureKind DecodePictureItem(const TSaverItem& item, ItemData& data);
+    bool TakePrefetched(std::int32_t index, const TSaverItem& item, int screen);
+    std::int32_t SizeModeOf(const TSaverItem& item) const;
+    void DropPrefetch();
     PictureKind DecodeGif(const TSaverItem& item, ItemData& data, const std::string& hint);
     void ApplyEffectsAndMask(const TSaverItem& item, PictureKind kind);
     void PlaceOnSurface(const TSaverItem& item, PictureKind kind, Bitmap32& surface);
@@ -190,6 +218,10 @@ private:
     Bitmap32 m_lastComposition;  // the picture frame a running transition leads to
     bool m_haveComposition = false;
     std::uint32_t m_lapStart = 0;
+    std::unique_ptr<Prefetch> m_prefetch;
+    bool m_prefetched = false;  // MemImage holds the prefetched picture of this LoadImage
+    Bitmap32 m_spare;           // a picture's memory, for the next prefetch
+    std::shared_ptr<std::atomic<bool>> m_stopPrefetch = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace lumivane

@@ -121,4 +121,19 @@ Rect PlacePicture(int mode, int screenWidth, int screenHeight, int pictureWidth,
     return r;
 }
 
+Size PlacedPictureSize(int mode, int screenWidth, int screenHeight, int pictureWidth, int pictureHeight)
+{
+    // The random modes place a rectangle of the size of their centred counterparts.
+    int sized = mode;
+    if (mode == 3)
+        sized = 2;
+    else if (mode == 5)
+        sized = 4;
+    else if (mode < 0 || mode > 6)
+        sized = -1;
+    const Rect r = sized < 0 ? FitInsideRect(screenWidth, screenHeight, pictureWidth, pictureHeight)
+                             : PlacePicture(sized, screenWidth, screenHeight, pictureWidth, pictureHeight);
+    return {r.Width(), r.Height()};
+}
+
 }  // namespace lumivane

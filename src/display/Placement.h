@@ -26,4 +26,8 @@ Rect CoverRect(int screenWidth, int screenHeight, int pictureWidth, int pictureH
 // screen.
 Rect PlacePicture(int mode, int screenWidth, int screenHeight, int pictureWidth, int pictureHeight);
 
+// The size of the rectangle PlacePicture gives, without drawing any random number: what a
+// decoder needs to know to decode the picture no larger than it is shown.
+Size PlacedPictureSize(int mode, int screenWidth, int screenHeight, int pictureWidth, int pictureHeight);
+
 }  // namespace lumivane

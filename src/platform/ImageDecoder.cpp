@@ -1,5 +1,6 @@
 #include "platform/ImageDecoder.h"
 #include "platform/GifTransparency.h"
+#include "platform/JpegDecoder.h"
 #include "platform/QtImage.h"
 
 #include <QBuffer>
@@ -37,16 +38,32 @@ void Configure(QImageReader& reader, const QByteArray& format)
     reader.setAutoTransform(true);
 }
 
+// Copies the image into `out`, reusing its memory: the 32-bit formats are copied as they
+// are, any other is converted once (in place where Qt can).
+bool CopyInto(QImage& image, Bitmap32& out)
+{
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_ARGB32);
+    if (image.isNull())
+        return false;
+    // Format_RGB32 keeps 0xFF in its alpha byte, so both read as 0xAARRGGBB.
+    out.SetSize(image.width(), image.height());
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * sizeof(Color32);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(out.Row(y), image.constScanLine(y), rowBytes);
+    return !out.IsEmpty();
+}
+
 bool ReadStill(QIODevice& device, const QByteArray& format, Bitmap32& out)
 {
-    out.SetSize(0, 0);
     QImageReader reader(&device);
     Configure(reader, format);
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (!reader.read(&image) || image.isNull() || !CopyInto(image, out)) {
+        out.SetSize(0, 0);
         return false;
-    out = FromQImage(image);
-    return !out.IsEmpty();
+    }
+    return true;
 }
 
 bool HasTransparentPixel(const Bitmap32& bitmap)
@@ -122,7 +139,17 @@ bool DecodePicture(const std::vector<std::uint8_t>& bytes, Bitmap32& out, const 
         out.SetSize(0, 0);
         return false;
     }
+    // A JPEG, whatever its hint says, goes to libjpeg-turbo first, straight into `out`.
+    if (DecodeJpeg(bytes, out))
+        return true;
     return ReadStill(buffer, FormatFromHint(formatHint), out);
+}
+
+bool DecodePicture(const std::vector<std::uint8_t>& bytes, Bitmap32& out, const std::string& formatHint, Size wanted)
+{
+    if (DecodeJpeg(bytes, out, wanted))
+        return true;
+    return DecodePicture(bytes, out, formatHint);
 }
 
 bool DecodePicture(const std::string& path, Bitmap32& out)
@@ -131,6 +158,15 @@ bool DecodePicture(const std::string& path, Bitmap32& out)
     if (!file.open(QIODevice::ReadOnly)) {
         out.SetSize(0, 0);
         return false;
+    }
+    // A JPEG file within the decoders' limits is read whole and decoded by libjpeg-turbo.
+    char magic[3] = {};
+    if (file.peek(magic, sizeof magic) == sizeof magic && file.size() <= PictureFileByteLimit() &&
+        LooksLikeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(magic), sizeof magic))) {
+        const QByteArray all = file.readAll();
+        if (DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())), out))
+            return true;
+        file.seek(0);
     }
     return ReadStill(file, FormatFromHint(QFileInfo(file.fileName()).suffix().toStdString()), out);
 }

@@ -48,6 +48,8 @@ bool SlideShow::PresentationPaused() const
 void SlideShow::ChooseNextCounter()
 {
     ApplyVerdict(lumivane::ChooseNextCounter(m_sequencer, Rules()));
+    if (!m_settings.PreviewMode)
+        m_host.PrefetchItem(m_sequencer.NextItemIndex);
 }
 
 void SlideShow::GoBack()

@@ -30,6 +30,8 @@ public:
     // Composition (the window's `ShowDirectly`, `LoadImage`, `CurrentItem`, ...).
     virtual void SetShowDirectly() = 0;
     virtual void LoadImage(std::int32_t index, bool desktopStart) = 0;
+    // The sequencer has chosen the item the next tick shows: it may be read ahead.
+    virtual void PrefetchItem(std::int32_t /*index*/) {}
     virtual void LoadPreviewImage() = 0;
     virtual std::int32_t CurrentItem() const = 0;
     // After a transition: the main window paints with `FormPaint` again and every
