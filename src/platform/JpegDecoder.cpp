@@ -142,7 +142,7 @@ std::optional<Header> ReadHeader(tjhandle handle, std::span<const std::uint8_t> 
 
 int Scaled(int size, const tjscalingfactor& factor) { return TJSCALED(size, factor); }
 
-// The smallest scale of at most 1 whose picture (in the file's own orientation) is at
+// The smallest fast scale of at most 1 whose picture (in the file's own orientation) is at
 // least wanted x wanted in both directions.
 tjscalingfactor ChooseScale(int width, int height, Size wanted)
 {
@@ -153,7 +153,10 @@ tjscalingfactor ChooseScale(int width, int height, Size wanted)
         return best;
     for (int i = 0; i < count; ++i) {
         const tjscalingfactor f = factors[i];
-        if (f.num > f.denom)
+        // Only 1/2, 1/4 and 1/8 have the decoder's fast reduced transforms; the other
+        // eighths go through plain C code that is slower than decoding at half size.
+        const bool fast = f.num == f.denom || (f.num == 1 && (f.denom == 2 || f.denom == 4 || f.denom == 8));
+        if (!fast)
             continue;
         const int w = Scaled(width, f);
         const int h = Scaled(height, f);

@@ -24,12 +24,12 @@ int JpegOrientation(std::span<const std::uint8_t> bytes);
 // read.
 std::optional<Size> JpegUprightSize(std::span<const std::uint8_t> bytes);
 
-// The upright size the decoder gives for the smallest scale (at most 1) whose picture is
+// The upright size the decoder gives for the smallest scale (1, 1/2, 1/4 or 1/8) whose picture is
 // at least `wanted` in both directions; the full size when no smaller scale covers it.
 Size JpegScaledSize(Size upright, Size wanted);
 
 // Decodes the picture into `out` (its memory is reused when large enough), opaque, at the
-// smallest scale that covers `wanted` (the full size when none is given). False when
+// smallest of those scales that covers `wanted` (the full size when none is given). False when
 // libjpeg-turbo cannot decode it cleanly (a damaged file, CMYK pictures): the caller then
 // uses another decoder; `out` is unspecified.
 bool DecodeJpeg(std::span<const std::uint8_t> bytes, Bitmap32& out, std::optional<Size> wanted = {});
