@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <array>
 #include <cstdlib>
@@ -246,6 +249,90 @@ INSTANTIATE_TEST_SUITE_P(Modes, ComposedModes,
                                          ModeCase{4, {40, 30}, {60, 30, 100, 60}},
                                          ModeCase{4, {300, 200}, {12, 0, 147, 90}},
                                          ModeCase{6, {80, 60}, {0, -15, 160, 105}}));
+
+// A JPEG of w x h whose colour runs from black at the left to red at the right.
+pack::Bytes RedRampJpeg(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / (w - 1), 0, 0));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(95);
+    EXPECT_TRUE(writer.write(image));
+    return {encoded.begin(), encoded.end()};
+}
+
+struct JpegCase {
+    std::int32_t SizeMode;
+    Rect Expected;
+    Size Decoded;
+};
+
+class LargeJpegModes : public ComposerTest, public testing::WithParamInterface<JpegCase> {};
+
+// An 800 x 600 JPEG on the 160 x 90 screen is decoded no larger than it is shown, but
+// placed by its own size.
+TEST_P(LargeJpegModes, AreDecodedAtTheShownScaleAndPlacedByTheirOwnSize)
+{
+    const JpegCase c = GetParam();
+    pack::ItemSource item = pack::ItemFromBytes(RedRampJpeg(800, 600), ".JPG");
+    item.Fields.SizeMode = c.SizeMode;
+    description.Items.push_back(item);
+    Start();
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    EXPECT_EQ(composer->PictureRect, c.Expected);
+    EXPECT_EQ(composer->PictureSize, (Size{800, 600}));
+    EXPECT_EQ(composer->MemImage.GetSize(), c.Decoded);
+    // The ramp still runs from black to red across the placed rectangle.
+    const Bitmap32& shown = Shown();
+    const Rect visible = c.Expected.Intersected(shown.BoundsRect());
+    const int y = (visible.Top + visible.Bottom) / 2;
+    EXPECT_LT(RedOf(shown.Pixel(visible.Left, y)), RedOf(shown.Pixel(visible.Right - 1, y)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LargeJpegModes,
+                         testing::Values(JpegCase{0, {20, 0, 140, 90}, {200, 150}},
+                                         JpegCase{1, {0, 0, 160, 90}, {200, 150}},
+                                         JpegCase{2, {-320, -255, 480, 345}, {800, 600}},
+                                         JpegCase{4, {20, 0, 140, 90}, {200, 150}},
+                                         JpegCase{6, {0, -15, 160, 105}, {200, 150}}));
+
+TEST_F(ComposerTest, PictureReadAheadComposesTheSameFrame)
+{
+    for (int i = 0; i < 2; ++i) {
+        pack::ItemSource item = pack::ItemFromBytes(RedRampJpeg(800, 600), ".JPG", i == 1);
+        item.Fields.SizeMode = 0;
+        description.Items.push_back(item);
+    }
+    AddPicture(Solid(40, 30, Red), 2);
+    Start();
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    const Bitmap32 direct = Shown();
+
+    // Read ahead for the item that comes: the same frame.
+    composer->PrefetchItem(1);
+    composer->ShowDirectly = true;
+    composer->LoadImage(1, false);
+    EXPECT_EQ(Shown(), direct);
+    EXPECT_EQ(composer->CurrentPicture, 1);
+
+    // Read ahead for another item than the one that comes: dropped, the item is read as usual.
+    composer->PrefetchItem(0);
+    composer->ShowDirectly = true;
+    composer->LoadImage(2, false);
+    EXPECT_EQ(composer->PictureRect, (Rect{60, 30, 100, 60}));
+    EXPECT_EQ(composer->PictureSize, (Size{40, 30}));
+    composer->PrefetchItem(0);
+    composer->ShowDirectly = true;
+    composer->LoadImage(0, false);
+    EXPECT_EQ(Shown(), direct);
+}
 
 TEST_F(ComposerTest, SettingStretchAppliesWhenTheItemSaysMinusOne)
 {

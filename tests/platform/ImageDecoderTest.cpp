@@ -1,10 +1,12 @@
 #include "platform/ImageDecoder.h"
+#include "platform/JpegDecoder.h"
 #include "platform/QtImage.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -120,6 +122,85 @@ TEST(ImageDecoderTest, JpegWithOrientationSixStandsUpright)
     ASSERT_TRUE(DecodePicture(JpegWithOrientation(stored, 1), picture));
     ASSERT_EQ(picture.GetSize(), (Size{32, 16}));
     EXPECT_TRUE(Near(picture.Pixel(4, 8), Rgb(255, 0, 0), 12));
+}
+
+// What Qt's own JPEG reader makes of the bytes, upright, as a bitmap.
+Bitmap32 QtDecoded(const std::vector<std::uint8_t>& bytes)
+{
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpg");
+    reader.setAutoTransform(true);
+    return FromQImage(reader.read());
+}
+
+// A picture in which every pixel differs from its neighbours and from its mirror images.
+QImage Asymmetric(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x * 7 + y * 13) & 0xFF));
+    return image;
+}
+
+TEST(ImageDecoderTest, JpegsDecodeToQtsPixelsInEveryOrientation)
+{
+    const QImage stored = Asymmetric(40, 24);
+    for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(int(orientation));
+        const std::vector<std::uint8_t> bytes = JpegWithOrientation(stored, orientation);
+        const Bitmap32 expected = QtDecoded(bytes);
+        Bitmap32 picture;
+        ASSERT_TRUE(DecodeJpeg(bytes, picture));
+        EXPECT_EQ(picture, expected);
+        Bitmap32 throughDecoder(1, 1);
+        ASSERT_TRUE(DecodePicture(bytes, throughDecoder, "png"));
+        EXPECT_EQ(throughDecoder, expected);
+        EXPECT_EQ(JpegUprightSize(bytes), std::optional<Size>(expected.GetSize()));
+    }
+}
+
+TEST(ImageDecoderTest, LargeJpegsDecodeAtTheSmallestScaleThatCoversTheWantedSize)
+{
+    struct Case {
+        std::uint8_t Orientation;
+        Size Wanted;
+        Size Expected;
+    };
+    // Stored 400 x 300; orientations 5 to 8 stand it upright as 300 x 400.
+    const Case cases[] = {
+        {1, {400, 300}, {400, 300}}, {1, {201, 10}, {400, 300}}, {1, {200, 150}, {200, 150}},
+        {1, {120, 90}, {200, 150}},  {1, {100, 75}, {100, 75}},  {1, {1, 1}, {50, 38}},
+        {1, {800, 600}, {400, 300}}, {6, {150, 200}, {150, 200}}, {6, {200, 150}, {300, 400}},
+        {8, {60, 80}, {75, 100}},
+    };
+    const QImage stored = Asymmetric(400, 300);
+    Bitmap32 picture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Orientation) << " " << c.Wanted.Width << "x" << c.Wanted.Height);
+        const std::vector<std::uint8_t> bytes = JpegWithOrientation(stored, c.Orientation);
+        ASSERT_TRUE(DecodePicture(bytes, picture, "jpg", c.Wanted));
+        EXPECT_EQ(picture.GetSize(), c.Expected);
+        EXPECT_EQ(JpegScaledSize(*JpegUprightSize(bytes), c.Wanted), c.Expected);
+        EXPECT_EQ(AlphaOf(picture.Pixel(0, 0)), 255u);
+    }
+    // Half size, upright: the top-left corner of the upright picture is still (nearly) black
+    // in red and green, its bottom-right bright.
+    ASSERT_TRUE(DecodePicture(JpegWithOrientation(stored, 3), picture, "jpg", Size{200, 150}));
+    EXPECT_GT(RedOf(picture.Pixel(0, 0)), 200u);
+    EXPECT_LT(RedOf(picture.Pixel(199, 149)), 40u);
+}
+
+TEST(ImageDecoderTest, DamagedJpegsDecodeAsQtDecodesThem)
+{
+    const std::vector<std::uint8_t> whole = JpegWithOrientation(Asymmetric(64, 48), 1);
+    const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3));
+    Bitmap32 picture;
+    ASSERT_TRUE(DecodePicture(truncated, picture, "jpg"));
+    EXPECT_EQ(picture, QtDecoded(truncated));
+    EXPECT_FALSE(DecodeJpeg(std::vector<std::uint8_t>(whole.begin(), whole.begin() + 40), picture));
 }
 
 TEST(ImageDecoderTest, GifFramesDelaysLoopCountAndTransparency)
