@@ -8,6 +8,8 @@
 #include "app/ShowController.h"
 #include "common/Trace.h"
 #include "display/Screens.h"
+#include "media/SaverSounds.h"
+#include "package/CustomPlaylist.h"
 #include "package/Translation.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
@@ -56,8 +58,10 @@ bool TSSWindow::ReadData(bool configOnly)
             m_show->PrepareBackgrounds();
             m_show->LoadLogo();
             s.Melodies = s.Package.ReadMelodyTable();
-            // FIXME: the user's own playlist and the single random melody are chosen here,
-            // and the items of earlier content updates appended.
+            if (s.Settings.UseCustomPlaylist)
+                s.CustomPlaylist = LoadCustomPlayListNoWindow(s.Store, s.SettingsKey());
+            PreparePlaylist(s.Melodies, s.CustomPlaylist, s.Settings.UseCustomPlaylist, s.Settings.PlayOneRandom);
+            // FIXME: the items of earlier content updates are appended here.
             s.CurrentMelody = 0;
         }
     } catch (const std::exception& error) {

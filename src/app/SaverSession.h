@@ -28,6 +28,8 @@ struct SaverSession {
     std::vector<TMaskRecord> Masks;
     std::vector<TEnterSoundRecord> EnterSounds;
     std::vector<TSaverItem> Melodies;
+    // The user's own music files, when UseCustomPlaylist is on.
+    std::vector<std::string> CustomPlaylist;
     int CurrentMelody = 0;
     int ScreenCount = 1;
     TSaverSettings Settings;

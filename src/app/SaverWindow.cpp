@@ -227,7 +227,9 @@ void TSSWindow::CreateShowRun()
     m_show->CreateSecondaryScreens();
     m_show->CreateAnimatedOverlays();
     m_show->FinishScreenFrames();
-    // FIXME: the music starts here.
+    m_show->PrepareSounds();
+    if (!m_session->Settings.Mute)
+        m_show->StartMusic();
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
     // FIXME: the content update service and the RSS reader start here when enabled.
@@ -341,7 +343,8 @@ void TSSWindow::FinishScreenSaver(bool exit)
         // With TransitionAbort set the slide animation stops without freezing a last frame.
         if (m_show)
             m_show->StopGif();
-        // FIXME: the video, the music and the enter sound stop here.
+        if (m_show)
+            m_show->StopMedia();
         if (!TransitionRunning.load())
             close();
         else
@@ -383,7 +386,8 @@ void TSSWindow::FormClose()
     Trace("Screensaver freed");
     if (!Modes().PreviewMode) {
         Trace("Delete snd files");
-        // FIXME: the temporary file of the current melody is deleted here.
+        if (m_show)
+            m_show->DeleteCurrentMelodyFile();
         if (Modes().SaverMode) {
             Trace("Extradata exitlink stuff");
             HandOverExitAddress();

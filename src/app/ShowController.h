@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "app/CompositionGate.h"
+#include "app/MediaPlayers.h"
 #include "display/Composer.h"
 #include "display/Screens.h"
+#include "media/SaverSounds.h"
 #include "media/SlideAnimation.h"
+#include "media/VideoItems.h"
 #include "show/SlideShow.h"
 #include "trans/TransitionEngine.h"
 
@@ -35,7 +38,10 @@ private:
 // The show of a full-screen or presentation run: the screens and their forms, the
 // composition of items, the sequencer with the slide timer, and the transitions between
 // them. The saver window owns one and forwards its creation steps, paints and timer to it.
-class ShowController final : public SlideShowHost, private AnimationTimer, private SlideOverlayHooks {
+class ShowController final : public SlideShowHost,
+                             private AnimationTimer,
+                             private SlideOverlayHooks,
+                             private MediaHooks {
 public:
     using FinishRequest = std::function<void(bool exit)>;
     ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish);
@@ -61,6 +67,17 @@ public:
     // The close step: the secondary forms and the surfaces go.
     void Release();
 
+    // Music and enter sounds, once the package and the settings are read.
+    void PrepareSounds();
+    // The music start (the window's creation step, unless Mute).
+    void StartMusic() { m_sounds.StartMusic(); }
+    // The finish step: the video, the music and the enter sound stop and their files go.
+    void StopMedia();
+    // The close step: the current built-in melody's file goes.
+    void DeleteCurrentMelodyFile() { m_sounds.DeleteCurrentMelodyFile(); }
+    SaverSounds& Sounds() { return m_sounds; }
+    VideoItems& Videos() { return m_videos; }
+
     SlideShow& Show() { return m_show; }
     // The slide animation of the current picture; none before the package is read.
     SlideAnimation* Animation() { return m_animation.get(); }
@@ -82,7 +99,7 @@ public:
     bool FlashPlaying() const override { return false; }
     void CloseAndStopFlash() override {}
     void RepaintScreens() override;
-    bool VideoPlaying() const override { return false; }
+    bool VideoPlaying() const override { return m_videos.VideoPlaying(); }
     void BroadcastNewSlide() override;
     bool PresentationPlaying() const override;
     void EmptyEffectList() override;
@@ -97,6 +114,11 @@ private:
     // SlideOverlayHooks: the overlays on every tick of the slide animation.
     void DrawStaticOverlays(Bitmap32& target) override;
     std::optional<std::uint32_t> NextAnimatedOverlayChange(std::uint32_t now) const override;
+
+    // MediaHooks: video items and enter sounds of the composition.
+    void PlayVideoItem(int index, const std::string& workFile) override;
+    void LoadEnterSound(int soundIndex) override { m_sounds.LoadEnterSound(soundIndex); }
+    void VideoFailed();
 
     void StartTransitionFor(const TransitionRequest& request);
     void TransitionFinished();
@@ -115,6 +137,15 @@ private:
     QTimer m_gifTimer;
     std::unique_ptr<SlideAnimation> m_animation;
     std::vector<std::unique_ptr<ScreenForm>> m_forms;
+    // The media: the panel is a child of the main window (Qt owns it); the players outlive
+    // the logic that drives them.
+    MediaPanelWidget* m_panelDisplay = nullptr;
+    std::unique_ptr<PanelDisplayAdapter> m_panel;
+    PlatformMediaPlayer m_sndPlay;
+    PlatformMediaPlayer m_enterSndPlay;
+    std::unique_ptr<PlatformMediaPlayer> m_mplay;
+    SaverSounds m_sounds{m_sndPlay, m_enterSndPlay};
+    VideoItems m_videos;
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
     TransitionWorker m_transitions;
