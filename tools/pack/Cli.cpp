@@ -128,8 +128,12 @@ int RunPackCommand(const std::vector<std::string>& arguments, std::ostream& out,
         return Build(arguments, out, err);
     if (command == "inspect")
         return Inspect(arguments, out, err);
-    if (command == "quick")
-        return QuickSaver(arguments, out, err);
+    if (command == "quick") {
+        QuickOptions options;
+        if (const auto error = ParseQuickArguments(arguments, options))
+            return Usage(err, "quick: " + *error);
+        return QuickSaver(options, out, err);
+    }
     if (command == "install")
         return OneSaver(arguments, out, err, &InstallSaver);
     if (command == "uninstall")

@@ -414,7 +414,9 @@ PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream&
     d.Trailer.EffectSpeed = 5;
     d.Trailer.Loop = 1;
 
-    QString name = options.Name.empty() ? QFileInfo(folder.absolutePath()).fileName() : QString::fromStdString(options.Name);
+    QString name = QString::fromStdString(options.Name);
+    if (name.isEmpty())
+        name = QFileInfo(folder.absolutePath()).fileName().replace(QLatin1Char('_'), QLatin1Char(' '));
     // A backslash would put the saver's settings one key deeper.
     name.replace(QLatin1Char('\\'), QLatin1Char(' '));
     bool changed = false;
@@ -443,14 +445,9 @@ PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream&
     return d;
 }
 
-int QuickSaver(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int QuickSaver(const QuickOptions& options, std::ostream& out, std::ostream& err)
 {
-    QuickOptions options;
-    if (const auto error = ParseQuickArguments(arguments, options)) {
-        err << "lumivane-pack quick: " << *error << "\n";
-        return 2;
-    }
-    std::string engine = options.Engine.empty() ? ExecutableFolder() + "/lumivane" : options.Engine;
+    const std::string engine = options.Engine.empty() ? ExecutableFolder() + "/lumivane" : options.Engine;
     if (::access(engine.c_str(), X_OK) != 0) {
         err << "lumivane-pack: " << engine << ": no engine there; name it with --engine PATH\n";
         return 1;

@@ -48,6 +48,7 @@ std::string CaptionFromFileName(const std::string& path);
 // progress go to err). Throws PackError naming the file concerned.
 PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream& err);
 
-int QuickSaver(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// Writes the saver; returns the exit status (1 with a message naming the file).
+int QuickSaver(const QuickOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace lumivane::pack
