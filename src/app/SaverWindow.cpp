@@ -12,12 +12,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/ExitBannerStep.h"
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
 #include "app/Presentation.h"
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
 #include "common/Random.h"
+#include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
 #include "platform/Cursor.h"
@@ -56,6 +58,7 @@ void ResetRunState()
     TransitionAbort = false;
     TransitionSkip = false;
     TransitionNoFinalFrame = false;
+    ResetExitBanner();
 }
 
 namespace {
@@ -426,7 +429,11 @@ void TSSWindow::FormClose()
     } catch (const std::exception& error) {
         Trace(std::string("Err while form close : ") + error.what());
     }
-    // FIXME: the exit banner is shown here when the package has one and no transition runs.
+    // During a transition the banner waits for its end (the show's end-of-transition step).
+    if (!Modes().PreviewMode && m_session->Trailer.ExitBannerStoredSize > 0 && !TransitionRunning.load()) {
+        Trace("Displaying exit banner");
+        DisplayExitBannerOf(*m_session);
+    }
 }
 
 void TSSWindow::ReleaseModeComponent()
