@@ -14,6 +14,7 @@
 
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
+#include "app/Presentation.h"
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
 #include "common/Random.h"
@@ -104,8 +105,7 @@ void TSSWindow::SelectMode()
     case RunMode::Presentation:
         FullScreenActivation();
         Modes().PresentationMode = true;
-        // FIXME: the presentation toolbar is placed centred at the bottom of the primary
-        // screen here once it exists.
+        // The toolbar is placed once the show exists (CreateShowRun).
         break;
     case RunMode::FullScreen:
         FullScreenActivation();
@@ -230,6 +230,9 @@ void TSSWindow::CreateShowRun()
     m_show = std::make_unique<ShowController>(*this, *m_session, Timer,
                                               [this](bool exit) { FinishScreenSaver(exit); });
     m_show->PrepareMainScreen();
+    if (Modes().PresentationMode)
+        CreatePresentationToolbar();
+    InstallMinimiseRestart(*this, [this] { close(); });
     Randomize();
     if (!ReadData(false)) {
         TerminateRequested() = true;
@@ -246,6 +249,16 @@ void TSSWindow::CreateShowRun()
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
     // FIXME: the content update service and the RSS reader start here when enabled.
+}
+
+void TSSWindow::CreatePresentationToolbar()
+{
+    PresentationController::Callbacks callbacks;
+    callbacks.CloseWindow = [this] { close(); };
+    callbacks.SetCursorVisible = [this](bool visible) { SetCursorVisible(visible); };
+    m_presentation = std::make_unique<PresentationController>(*this, *m_show, std::move(callbacks));
+    if (const std::vector<Rect> monitors = MonitorList(); !monitors.empty())
+        m_presentation->Panel().PlaceOnPrimaryScreen(monitors.front(), monitors.front());
 }
 
 void TSSWindow::CreateDialogRun()
@@ -283,7 +296,7 @@ void TSSWindow::FormShow()
     const QPoint cursor = QCursor::pos();
     m_exit.CursorStartPoint = {cursor.x(), cursor.y()};
     if (Modes().SaverMode && !Modes().PreviewMode)
-        GrabInput(*this);
+        GrabInput(*this, !Modes().PresentationMode);  // a presentation's toolbar takes clicks
 }
 
 void TSSWindow::hideEvent(QHideEvent* event)
@@ -469,19 +482,22 @@ void TSSWindow::FormDestroy()
 
 void TSSWindow::ShowPresentationToolbar()
 {
-    // FIXME: the presentation toolbar appears here and its hide timer starts.
+    if (m_presentation)
+        m_presentation->ShowPresentationToolbar();
 }
 
-bool TSSWindow::CursorInsidePresentationToolbar(Point) const
+bool TSSWindow::CursorInsidePresentationToolbar(Point cursor) const
 {
-    // FIXME: true over the presentation toolbar once it exists.
-    return false;
+    return m_presentation && m_presentation->CursorInsidePresentationToolbar(cursor);
 }
 
 void TSSWindow::PresentationNext()
 {
-    // FIXME: the toolbar's Next runs here.
+    if (m_presentation)
+        m_presentation->PresentationNext();
 }
+
+bool TSSWindow::PresentationKey(int key) { return m_presentation && m_presentation->PresentationKey(key); }
 
 void TSSWindow::SetCursorVisible(bool visible)
 {
