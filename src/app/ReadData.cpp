@@ -39,10 +39,10 @@ bool TSSWindow::ReadData(bool configOnly)
         s.Package.ReadNamedDataDirectory();
         s.Texts = s.Package.ReadTexts();
         BuildTranslationTable(s.Texts.Translations, "Screen Saver");
-        // FIXME: the settings dialog takes its translated captions here.
         s.Settings = SettingsDefaults(s.Trailer, s.Texts.Effects);
         LoadSettings(s.Store, s.Texts.SaverName, s.Settings);
-        // FIXME: the dialog's controls are set from the settings here.
+        if (configOnly && m_cfgBox)
+            ApplySettingsToDialog();
         Timer.setInterval(SecondsToTimerInterval(s.Settings.Seconds));
         ApplicationTitle() = s.Texts.SaverName;
         QGuiApplication::setApplicationDisplayName(QString::fromLatin1(s.Texts.SaverName));
@@ -59,7 +59,7 @@ bool TSSWindow::ReadData(bool configOnly)
             m_show->LoadLogo();
             s.Melodies = s.Package.ReadMelodyTable();
             if (s.Settings.UseCustomPlaylist)
-                s.CustomPlaylist = LoadCustomPlayListNoWindow(s.Store, s.SettingsKey());
+                s.CustomPlaylist = ReadCustomPlaylist(s.Store, s.Texts.SaverName);
             PreparePlaylist(s.Melodies, s.CustomPlaylist, s.Settings.UseCustomPlaylist, s.Settings.PlayOneRandom);
             // FIXME: the items of earlier content updates are appended here.
             s.CurrentMelody = 0;

@@ -12,11 +12,18 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/ExitBannerStep.h"
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
+#include "app/Presentation.h"
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
 #include "common/Random.h"
+#include "config/AboutWindow.h"
+#include "config/ConfigBanner.h"
+#include "config/ConfigPanel.h"
+#include "config/PlaylistWindow.h"
+#include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
 #include "platform/Cursor.h"
@@ -55,13 +62,12 @@ void ResetRunState()
     TransitionAbort = false;
     TransitionSkip = false;
     TransitionNoFinalFrame = false;
+    ResetExitBanner();
 }
 
 namespace {
 // The process status of a settings run whose settings could not be saved.
 constexpr int kSettingsNotSavedStatus = 1;
-constexpr int kConfigBoxWidth = 577;
-constexpr int kConfigBoxHeight = 409;
 constexpr int kPreviewWidth = 152;
 constexpr int kPreviewHeight = 112;
 }  // namespace
@@ -102,8 +108,7 @@ void TSSWindow::SelectMode()
     case RunMode::Presentation:
         FullScreenActivation();
         Modes().PresentationMode = true;
-        // FIXME: the presentation toolbar is placed centred at the bottom of the primary
-        // screen here once it exists.
+        // The toolbar is placed once the show exists (CreateShowRun).
         break;
     case RunMode::FullScreen:
         FullScreenActivation();
@@ -155,12 +160,14 @@ void TSSWindow::PreviewActivation()
 void TSSWindow::ConfigurationActivation()
 {
     BuildConfigurationPanel();
-    setFixedSize(kConfigBoxWidth, kConfigBoxHeight);
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        move(primary->availableGeometry().center() - rect().center());
     if (m_runMode.SwitchLetter == "C")
         EnableDisplayPropertiesWindow(false);
     OnConfigBoxActive();
+    // The window takes the panel's size, which its layouts give from the captions and the
+    // desktop's font, and never less than the design size.
+    adjustSize();
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        move(primary->availableGeometry().center() - rect().center());
 }
 
 void TSSWindow::PasswordChangeActivation()
@@ -179,33 +186,44 @@ void TSSWindow::OnPreviewActive()
 
 void TSSWindow::OnConfigBoxActive()
 {
-    // FIXME: the settings dialog's pages are filled from the package here once they exist.
     if (!ReadData(true)) {
         TerminateRequested() = true;
         return;
     }
-    lblSaverName->setText(QString::fromLatin1(m_session->Texts.SaverName));
-    btnClose->setText(QString::fromLatin1(Translate("Close")));
+    const TPackageTrailer& trailer = m_session->Trailer;
+    m_cfgBox->ShowBanner(trailer.ConfigBannerSize > 0, ReadConfigBanner(m_session->Package));
 }
 
 void TSSWindow::BuildConfigurationPanel()
 {
-    // FIXME: the full settings dialog replaces this panel; until then it offers Close,
-    // which ends the run through the close step so the settings are written.
-    CfgBox = new QWidget(this);
-    CfgBox->setGeometry(0, 0, kConfigBoxWidth, kConfigBoxHeight);
-    auto* layout = new QVBoxLayout(CfgBox);
-    lblSaverName = new QLabel(CfgBox);
-    QFont title = lblSaverName->font();
-    title.setPointSizeF(title.pointSizeF() * 1.5);
-    title.setBold(true);
-    lblSaverName->setFont(title);
-    layout->addWidget(lblSaverName);
-    layout->addStretch();
-    btnClose = new QPushButton(QStringLiteral("Close"), CfgBox);
-    btnClose->setDefault(true);
-    layout->addWidget(btnClose, 0, Qt::AlignRight);
-    connect(btnClose, &QPushButton::clicked, this, &TSSWindow::btnCloseClick);
+    m_cfgBox = new CfgBox(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_cfgBox);
+    // A dialog border: the window is as large as the panel needs, no more and no less.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    btnClose = m_cfgBox->btnClose;
+    connect(m_cfgBox, &CfgBox::CloseRequested, this, &TSSWindow::btnCloseClick);
+}
+
+void TSSWindow::ApplySettingsToDialog()
+{
+    const SaverSession& s = *m_session;
+    ConfigPackageFacts facts;
+    facts.HasClock = s.Package.NamedDataExists("o:clock:face");
+    facts.HasCalendar = s.Package.NamedDataExists("o:cld:bg");
+    facts.MonitorCount = static_cast<int>(MonitorList().size());
+    m_cfgBox->RenameFormControls();
+    m_cfgBox->SetControls(s.Settings, s.Trailer, s.Texts, facts);
+}
+
+void TSSWindow::CreateDialogWindows()
+{
+    if (!m_cfgBox || m_aboutWindow)
+        return;
+    m_playlistWindow = new TPlaylistWindow(m_session->Store, m_session->Texts.SaverName, this);
+    m_aboutWindow = new TAboutWindow(this);
+    m_cfgBox->SetDialogWindows(m_aboutWindow, m_playlistWindow);
 }
 
 void TSSWindow::btnCloseClick() { close(); }
@@ -215,6 +233,9 @@ void TSSWindow::CreateShowRun()
     m_show = std::make_unique<ShowController>(*this, *m_session, Timer,
                                               [this](bool exit) { FinishScreenSaver(exit); });
     m_show->PrepareMainScreen();
+    if (Modes().PresentationMode)
+        CreatePresentationToolbar();
+    InstallMinimiseRestart(*this, [this] { close(); });
     Randomize();
     if (!ReadData(false)) {
         TerminateRequested() = true;
@@ -235,9 +256,22 @@ void TSSWindow::CreateShowRun()
     // FIXME: the content update service and the RSS reader start here when enabled.
 }
 
+void TSSWindow::CreatePresentationToolbar()
+{
+    PresentationController::Callbacks callbacks;
+    callbacks.CloseWindow = [this] { close(); };
+    callbacks.SetCursorVisible = [this](bool visible) { SetCursorVisible(visible); };
+    m_presentation = std::make_unique<PresentationController>(*this, *m_show, std::move(callbacks));
+    if (const std::vector<Rect> monitors = MonitorList(); !monitors.empty())
+        m_presentation->Panel().PlaceOnPrimaryScreen(monitors.front(), monitors.front());
+}
+
 void TSSWindow::CreateDialogRun()
 {
-    // FIXME: the effect preview and the playlist group of the dialog are prepared here.
+    if (TerminateRequested() || !m_cfgBox)
+        return;
+    m_cfgBox->StartPreview();
+    m_cfgBox->PreparePlaylistGroup(m_session->Trailer);
 }
 
 void TSSWindow::LoadPreviewImage()
@@ -267,7 +301,7 @@ void TSSWindow::FormShow()
     const QPoint cursor = QCursor::pos();
     m_exit.CursorStartPoint = {cursor.x(), cursor.y()};
     if (Modes().SaverMode && !Modes().PreviewMode)
-        GrabInput(*this);
+        GrabInput(*this, !Modes().PresentationMode);  // a presentation's toolbar takes clicks
 }
 
 void TSSWindow::hideEvent(QHideEvent* event)
@@ -396,6 +430,10 @@ void TSSWindow::FormClose()
             // of its own, the store keeps what it held, and the run ends with a failure
             // status that scripts can see.
             try {
+                if (m_cfgBox) {
+                    m_cfgBox->StopPreview();
+                    m_cfgBox->TakeSettings(m_session->Settings);
+                }
                 m_session->SaveSettings();
             } catch (const std::exception& error) {
                 Trace(std::string("Settings not saved: ") + error.what());
@@ -417,7 +455,11 @@ void TSSWindow::FormClose()
     } catch (const std::exception& error) {
         Trace(std::string("Err while form close : ") + error.what());
     }
-    // FIXME: the exit banner is shown here when the package has one and no transition runs.
+    // During a transition the banner waits for its end (the show's end-of-transition step).
+    if (!Modes().PreviewMode && m_session->Trailer.ExitBannerStoredSize > 0 && !TransitionRunning.load()) {
+        Trace("Displaying exit banner");
+        DisplayExitBannerOf(*m_session);
+    }
 }
 
 void TSSWindow::ReleaseModeComponent()
@@ -451,19 +493,22 @@ void TSSWindow::FormDestroy()
 
 void TSSWindow::ShowPresentationToolbar()
 {
-    // FIXME: the presentation toolbar appears here and its hide timer starts.
+    if (m_presentation)
+        m_presentation->ShowPresentationToolbar();
 }
 
-bool TSSWindow::CursorInsidePresentationToolbar(Point) const
+bool TSSWindow::CursorInsidePresentationToolbar(Point cursor) const
 {
-    // FIXME: true over the presentation toolbar once it exists.
-    return false;
+    return m_presentation && m_presentation->CursorInsidePresentationToolbar(cursor);
 }
 
 void TSSWindow::PresentationNext()
 {
-    // FIXME: the toolbar's Next runs here.
+    if (m_presentation)
+        m_presentation->PresentationNext();
 }
+
+bool TSSWindow::PresentationKey(int key) { return m_presentation && m_presentation->PresentationKey(key); }
 
 void TSSWindow::SetCursorVisible(bool visible)
 {

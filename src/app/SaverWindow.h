@@ -13,7 +13,12 @@ class QPushButton;
 
 namespace lumivane {
 
+class CfgBox;
+class TAboutWindow;
+class TPlaylistWindow;
+
 class ApplicationMessageHook;
+class PresentationController;
 class ShowController;
 struct SaverSession;
 
@@ -38,7 +43,15 @@ public:
     // application was asked to terminate.
     bool ReadData(bool configOnly);
 
+    // Settings runs: the playlist editor and the About window, made after the window itself.
+    void CreateDialogWindows();
+
     const RunModeChoice& Mode() const { return m_runMode; }
+    // The settings panel, the About window and the playlist editor of a settings run.
+    CfgBox* ConfigPanel() const { return m_cfgBox; }
+    TAboutWindow* AboutWindow() const { return m_aboutWindow; }
+    TPlaylistWindow* PlaylistWindow() const { return m_playlistWindow; }
+    const SaverSession& Session() const { return *m_session; }
     // The status the process ends with when the message loop is never entered: not 0 when
     // the package could not be read, so that scripts can tell a broken saver.
     int ExitStatus() const { return m_exitStatus; }
@@ -69,8 +82,10 @@ private:
     void OnConfigBoxActive();
 
     void CreateShowRun();
+    void CreatePresentationToolbar();
     void CreateDialogRun();
     void BuildConfigurationPanel();
+    void ApplySettingsToDialog();
     void UseBlackBackground();
     void LoadPreviewImage();
     void HandOverExitAddress();
@@ -80,6 +95,7 @@ private:
     void ShowPresentationToolbar() override;
     bool CursorInsidePresentationToolbar(Point cursor) const override;
     void PresentationNext() override;
+    bool PresentationKey(int key) override;
     void SetCursorVisible(bool visible) override;
     void SetWallpaperFromCurrentPicture() override;
 
@@ -90,16 +106,18 @@ private:
     std::unique_ptr<SaverSession> m_session;
     std::unique_ptr<ShowController> m_show;  // full-screen and presentation runs only
     std::unique_ptr<ApplicationMessageHook> m_messageHook;
+    std::unique_ptr<PresentationController> m_presentation;  // presentation runs only
     ExitFilterState m_exit;
     bool m_closeHandlerInstalled = true;
     bool m_closeStepDone = false;
     bool m_cursorVisible = false;
     int m_exitStatus = 0;
 
-    QWidget* CfgBox = nullptr;
+    CfgBox* m_cfgBox = nullptr;
+    TAboutWindow* m_aboutWindow = nullptr;
+    TPlaylistWindow* m_playlistWindow = nullptr;
     QLabel* PrImage = nullptr;
     QPushButton* btnClose = nullptr;
-    QLabel* lblSaverName = nullptr;
 
     // The slide timer. FIXME: the slide animation, Flash, effect preview and toolbar
     // timers come with their features.

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "app/ModeFlags.h"
 #include "app/RunMode.h"
 #include "app/SaverWindow.h"
+#include "config/AboutWindow.h"
 #include "platform/Desktop.h"
 #include "platform/QtUiDispatcher.h"
 
@@ -14,6 +16,7 @@ int main(int argc, char* argv[])
     using namespace lumivane;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ApplicationTitle()));
+    QApplication::setWindowIcon(ProgramIcon());
     QtUiDispatcher dispatcher;
     InstallUiDispatcher(&dispatcher);
 
@@ -30,7 +33,8 @@ int main(int argc, char* argv[])
     {
         TSSWindow window(SelectRunMode(invokedName, arguments), executable);
         if (!TerminateRequested()) {
-            // FIXME: in settings runs the playlist editor and the About window are created here.
+            if (!Modes().SaverMode)
+                window.CreateDialogWindows();
             window.show();
             result = QApplication::exec();
         } else {

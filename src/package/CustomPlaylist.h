@@ -1,20 +1,34 @@
 #pragma once
 
+// The user's own music playlist, kept per saver under the sub-key "PlayList" of the
+// saver's settings key: values "item0", "item1", ... holding the full paths of the sound
+// files in playlist order. Reading stops at the first missing number.
+//
+// Paths are strings of bytes, stored and returned unchanged.
+
 #include <string>
 #include <vector>
 
-#include "package/RegistryStore.h"
-
 namespace lumivane {
 
-// The user's own playlist of a saver: the sub-key "PlayList" of the saver's settings key,
-// with string values "item0", "item1", ... holding full paths in playlist order.
-std::string CustomPlaylistKey(const std::string& saverKey);
+class RegistryStore;
 
-// `LoadCustomPlayListNoWindow`: the list as a show run plays it. Reading stops at the first
-// missing number; a value that is empty (or not a text) gives an empty entry, which the
-// playlist skips like a missing file. A missing key or an unreadable store gives an empty
-// list; a show run never writes, so a missing key is not created.
-std::vector<std::string> LoadCustomPlayListNoWindow(const RegistryStore& store, const std::string& saverKey);
+// "Software\Lumivane\<saver name>\PlayList".
+std::string CustomPlaylistKey(const std::string& saverName);
+
+// Every "item<n>" from n = 0 up to the first missing one, in order. A value that is empty,
+// or not a text, stays in the list as an empty entry, so the positions match the stored
+// numbers. A missing key or a store that cannot be read gives an empty list. Reading never
+// creates the key.
+std::vector<std::string> ReadCustomPlaylist(const RegistryStore& store, const std::string& saverName);
+
+// What the playlist editor shows: the same entries without the empty ones.
+std::vector<std::string> ReadCustomPlaylistForEditor(const RegistryStore& store, const std::string& saverName);
+
+// Writes the rows as "item0" .. "item<count - 1>" in one replacement of the store, creating
+// the key when missing, and deletes "item<count>" so that reading stops after the last row.
+// Values with higher numbers stay, unread behind that gap. Throws RegistryError when the
+// store cannot be written; it then holds what it held.
+void WriteCustomPlaylist(RegistryStore& store, const std::string& saverName, const std::vector<std::string>& rows);
 
 }  // namespace lumivane
