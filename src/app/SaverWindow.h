@@ -14,6 +14,7 @@ class QPushButton;
 namespace lumivane {
 
 class ApplicationMessageHook;
+class HostWindowWatch;
 class ShowController;
 struct SaverSession;
 
@@ -38,6 +39,11 @@ public:
     // application was asked to terminate.
     bool ReadData(bool configOnly);
 
+    // The end of the run asked for from outside (SIGTERM, SIGINT, SIGHUP) or by the host
+    // window going away: the user's exit path, without the exit banner and the exit
+    // address, since the user has not come back. The process then ends with status 0.
+    void EndRun();
+
     const RunModeChoice& Mode() const { return m_runMode; }
     // The status the process ends with when the message loop is never entered: not 0 when
     // the package could not be read, so that scripts can tell a broken saver.
@@ -48,6 +54,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -63,6 +70,9 @@ private:
     void PreviewActivation();
     void ConfigurationActivation();
     void PasswordChangeActivation();
+    void HostActivation();
+    void WatchHostWindow(unsigned long long windowId);
+    void FollowHostSize(Size size);
     void ReleaseModeComponent();
     void OnMainSaverActive();
     void OnPreviewActive();
@@ -94,7 +104,12 @@ private:
     bool m_closeHandlerInstalled = true;
     bool m_closeStepDone = false;
     bool m_cursorVisible = false;
+    bool m_inputGrabbed = false;
+    // Set by EndRun: the close step shows no exit banner and opens no exit address.
+    bool m_endedFromOutside = false;
     int m_exitStatus = 0;
+    // The preview's or the host's window, while the run is shown inside one.
+    std::unique_ptr<HostWindowWatch> m_hostWatch;
 
     QWidget* CfgBox = nullptr;
     QLabel* PrImage = nullptr;
