@@ -96,6 +96,7 @@ TSSWindow::~TSSWindow() { FormDestroy(); }
 
 void TSSWindow::FormCreate()
 {
+    Trace("Form Create");
     SelectMode();
     Modes().OSVersionCode = -1;
     if (Modes().SaverMode && Modes().PreviewMode) {
