@@ -16,6 +16,7 @@
 
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
+#include "app/Presentation.h"
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
 #include "common/Random.h"
@@ -115,8 +116,7 @@ void TSSWindow::SelectMode()
     case RunMode::Presentation:
         FullScreenActivation();
         Modes().PresentationMode = true;
-        // FIXME: the presentation toolbar is placed centred at the bottom of the primary
-        // screen here once it exists.
+        // The toolbar is placed once the show exists (CreateShowRun).
         break;
     case RunMode::FullScreen:
         FullScreenActivation();
@@ -285,6 +285,11 @@ void TSSWindow::CreateShowRun()
     if (Modes().HostMode)
         m_show->KeepMainScreenSize();
     m_show->PrepareMainScreen();
+    if (Modes().PresentationMode)
+        CreatePresentationToolbar();
+    // A host's window is not minimised by the desktop; the host alone decides about it.
+    if (!Modes().HostMode)
+        InstallMinimiseRestart(*this, [this] { close(); });
     Randomize();
     if (!ReadData(false)) {
         TerminateRequested() = true;
@@ -303,6 +308,16 @@ void TSSWindow::CreateShowRun()
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
     // FIXME: the content update service and the RSS reader start here when enabled.
+}
+
+void TSSWindow::CreatePresentationToolbar()
+{
+    PresentationController::Callbacks callbacks;
+    callbacks.CloseWindow = [this] { close(); };
+    callbacks.SetCursorVisible = [this](bool visible) { SetCursorVisible(visible); };
+    m_presentation = std::make_unique<PresentationController>(*this, *m_show, std::move(callbacks));
+    if (const std::vector<Rect> monitors = MonitorList(); !monitors.empty())
+        m_presentation->Panel().PlaceOnPrimaryScreen(monitors.front(), monitors.front());
 }
 
 void TSSWindow::CreateDialogRun()
@@ -337,7 +352,7 @@ void TSSWindow::FormShow()
     const QPoint cursor = QCursor::pos();
     m_exit.CursorStartPoint = {cursor.x(), cursor.y()};
     if (Modes().SaverMode && !Modes().PreviewMode && !Modes().HostMode) {
-        GrabInput(*this);
+        GrabInput(*this, !Modes().PresentationMode);  // a presentation's toolbar takes clicks
         m_inputGrabbed = true;
     }
     // On the root window the show is the desktop's background: below every other window.
@@ -556,19 +571,22 @@ void TSSWindow::FormDestroy()
 
 void TSSWindow::ShowPresentationToolbar()
 {
-    // FIXME: the presentation toolbar appears here and its hide timer starts.
+    if (m_presentation)
+        m_presentation->ShowPresentationToolbar();
 }
 
-bool TSSWindow::CursorInsidePresentationToolbar(Point) const
+bool TSSWindow::CursorInsidePresentationToolbar(Point cursor) const
 {
-    // FIXME: true over the presentation toolbar once it exists.
-    return false;
+    return m_presentation && m_presentation->CursorInsidePresentationToolbar(cursor);
 }
 
 void TSSWindow::PresentationNext()
 {
-    // FIXME: the toolbar's Next runs here.
+    if (m_presentation)
+        m_presentation->PresentationNext();
 }
+
+bool TSSWindow::PresentationKey(int key) { return m_presentation && m_presentation->PresentationKey(key); }
 
 void TSSWindow::SetCursorVisible(bool visible)
 {

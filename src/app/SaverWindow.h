@@ -15,6 +15,7 @@ namespace lumivane {
 
 class ApplicationMessageHook;
 class HostWindowWatch;
+class PresentationController;
 class ShowController;
 struct SaverSession;
 
@@ -79,6 +80,7 @@ private:
     void OnConfigBoxActive();
 
     void CreateShowRun();
+    void CreatePresentationToolbar();
     void CreateDialogRun();
     void BuildConfigurationPanel();
     void UseBlackBackground();
@@ -90,6 +92,7 @@ private:
     void ShowPresentationToolbar() override;
     bool CursorInsidePresentationToolbar(Point cursor) const override;
     void PresentationNext() override;
+    bool PresentationKey(int key) override;
     void SetCursorVisible(bool visible) override;
     void SetWallpaperFromCurrentPicture() override;
 
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<SaverSession> m_session;
     std::unique_ptr<ShowController> m_show;  // full-screen and presentation runs only
     std::unique_ptr<ApplicationMessageHook> m_messageHook;
+    std::unique_ptr<PresentationController> m_presentation;  // presentation runs only
     ExitFilterState m_exit;
     bool m_closeHandlerInstalled = true;
     bool m_closeStepDone = false;

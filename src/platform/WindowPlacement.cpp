@@ -81,17 +81,18 @@ void PlaceFullScreen(QWidget& window, const Rect& monitor)
         window.windowHandle()->setScreen(screen);
 }
 
-void GrabInput(QWidget& window)
+void GrabInput(QWidget& window, bool mouse)
 {
     // A grab only succeeds once the window is viewable; an override-redirect window is
     // mapped asynchronously, so try again a few times shortly after showing it.
     QPointer<QWidget> target(&window);
-    auto attempt = [target] {
+    auto attempt = [target, mouse] {
         if (!target || !target->isVisible())
             return;
         target->activateWindow();
         target->grabKeyboard();
-        target->grabMouse();
+        if (mouse)
+            target->grabMouse();
     };
     attempt();
     for (int delay : {50, 200, 500})

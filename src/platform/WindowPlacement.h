@@ -15,8 +15,9 @@ namespace lumivane {
 void PlaceFullScreen(QWidget& window, const Rect& monitor);
 
 // Grabs the keyboard and the mouse for a shown window so that input reaches the saver
-// whatever had the focus before. Retries while the window is not yet viewable.
-void GrabInput(QWidget& window);
+// whatever had the focus before (the mouse only with `mouse`: a grabbed mouse reaches no
+// child widget). Retries while the window is not yet viewable.
+void GrabInput(QWidget& window, bool mouse = true);
 void ReleaseInput(QWidget& window);
 
 // Embeds a window into a native host window (a preview, or the show of a host such as
