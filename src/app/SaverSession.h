@@ -28,6 +28,9 @@ struct SaverSession {
     std::vector<TMaskRecord> Masks;
     std::vector<TEnterSoundRecord> EnterSounds;
     std::vector<TSaverItem> Melodies;
+    // The user's own playlist, read in show runs when UseCustomPlaylist is on: one entry per
+    // stored row, empty where the stored row is empty.
+    std::vector<std::string> CustomPlaylist;
     int CurrentMelody = 0;
     int ScreenCount = 1;
     TSaverSettings Settings;

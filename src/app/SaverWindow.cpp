@@ -20,6 +20,10 @@
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
 #include "common/Random.h"
+#include "config/AboutWindow.h"
+#include "config/ConfigBanner.h"
+#include "config/ConfigPanel.h"
+#include "config/PlaylistWindow.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
 #include "platform/Cursor.h"
@@ -64,8 +68,6 @@ void ResetRunState()
 namespace {
 // The process status of a settings run whose settings could not be saved.
 constexpr int kSettingsNotSavedStatus = 1;
-constexpr int kConfigBoxWidth = 577;
-constexpr int kConfigBoxHeight = 409;
 constexpr int kPreviewWidth = 152;
 constexpr int kPreviewHeight = 112;
 // The process status of a host run whose window cannot be used.
@@ -223,12 +225,14 @@ void TSSWindow::FollowHostSize(Size size)
 void TSSWindow::ConfigurationActivation()
 {
     BuildConfigurationPanel();
-    setFixedSize(kConfigBoxWidth, kConfigBoxHeight);
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        move(primary->availableGeometry().center() - rect().center());
     if (m_runMode.SwitchLetter == "C")
         EnableDisplayPropertiesWindow(false);
     OnConfigBoxActive();
+    // The window takes the panel's size, which its layouts give from the captions and the
+    // desktop's font, and never less than the design size.
+    adjustSize();
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        move(primary->availableGeometry().center() - rect().center());
 }
 
 void TSSWindow::PasswordChangeActivation()
@@ -247,33 +251,44 @@ void TSSWindow::OnPreviewActive()
 
 void TSSWindow::OnConfigBoxActive()
 {
-    // FIXME: the settings dialog's pages are filled from the package here once they exist.
     if (!ReadData(true)) {
         TerminateRequested() = true;
         return;
     }
-    lblSaverName->setText(QString::fromLatin1(m_session->Texts.SaverName));
-    btnClose->setText(QString::fromLatin1(Translate("Close")));
+    const TPackageTrailer& trailer = m_session->Trailer;
+    m_cfgBox->ShowBanner(trailer.ConfigBannerSize > 0, ReadConfigBanner(m_session->Package));
 }
 
 void TSSWindow::BuildConfigurationPanel()
 {
-    // FIXME: the full settings dialog replaces this panel; until then it offers Close,
-    // which ends the run through the close step so the settings are written.
-    CfgBox = new QWidget(this);
-    CfgBox->setGeometry(0, 0, kConfigBoxWidth, kConfigBoxHeight);
-    auto* layout = new QVBoxLayout(CfgBox);
-    lblSaverName = new QLabel(CfgBox);
-    QFont title = lblSaverName->font();
-    title.setPointSizeF(title.pointSizeF() * 1.5);
-    title.setBold(true);
-    lblSaverName->setFont(title);
-    layout->addWidget(lblSaverName);
-    layout->addStretch();
-    btnClose = new QPushButton(QStringLiteral("Close"), CfgBox);
-    btnClose->setDefault(true);
-    layout->addWidget(btnClose, 0, Qt::AlignRight);
-    connect(btnClose, &QPushButton::clicked, this, &TSSWindow::btnCloseClick);
+    m_cfgBox = new CfgBox(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_cfgBox);
+    // A dialog border: the window is as large as the panel needs, no more and no less.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    btnClose = m_cfgBox->btnClose;
+    connect(m_cfgBox, &CfgBox::CloseRequested, this, &TSSWindow::btnCloseClick);
+}
+
+void TSSWindow::ApplySettingsToDialog()
+{
+    const SaverSession& s = *m_session;
+    ConfigPackageFacts facts;
+    facts.HasClock = s.Package.NamedDataExists("o:clock:face");
+    facts.HasCalendar = s.Package.NamedDataExists("o:cld:bg");
+    facts.MonitorCount = static_cast<int>(MonitorList().size());
+    m_cfgBox->RenameFormControls();
+    m_cfgBox->SetControls(s.Settings, s.Trailer, s.Texts, facts);
+}
+
+void TSSWindow::CreateDialogWindows()
+{
+    if (!m_cfgBox || m_aboutWindow)
+        return;
+    m_playlistWindow = new TPlaylistWindow(m_session->Store, m_session->Texts.SaverName, this);
+    m_aboutWindow = new TAboutWindow(this);
+    m_cfgBox->SetDialogWindows(m_aboutWindow, m_playlistWindow);
 }
 
 void TSSWindow::btnCloseClick() { close(); }
@@ -322,7 +337,10 @@ void TSSWindow::CreatePresentationToolbar()
 
 void TSSWindow::CreateDialogRun()
 {
-    // FIXME: the effect preview and the playlist group of the dialog are prepared here.
+    if (TerminateRequested() || !m_cfgBox)
+        return;
+    m_cfgBox->StartPreview();
+    m_cfgBox->PreparePlaylistGroup(m_session->Trailer);
 }
 
 void TSSWindow::LoadPreviewImage()
@@ -496,6 +514,10 @@ void TSSWindow::FormClose()
             // of its own, the store keeps what it held, and the run ends with a failure
             // status that scripts can see.
             try {
+                if (m_cfgBox) {
+                    m_cfgBox->StopPreview();
+                    m_cfgBox->TakeSettings(m_session->Settings);
+                }
                 m_session->SaveSettings();
             } catch (const std::exception& error) {
                 Trace(std::string("Settings not saved: ") + error.what());

@@ -13,6 +13,10 @@ class QPushButton;
 
 namespace lumivane {
 
+class CfgBox;
+class TAboutWindow;
+class TPlaylistWindow;
+
 class ApplicationMessageHook;
 class HostWindowWatch;
 class PresentationController;
@@ -44,8 +48,15 @@ public:
     // window going away: the user's exit path, without the exit banner and the exit
     // address, since the user has not come back. The process then ends with status 0.
     void EndRun();
+    // Settings runs: the playlist editor and the About window, made after the window itself.
+    void CreateDialogWindows();
 
     const RunModeChoice& Mode() const { return m_runMode; }
+    // The settings panel, the About window and the playlist editor of a settings run.
+    CfgBox* ConfigPanel() const { return m_cfgBox; }
+    TAboutWindow* AboutWindow() const { return m_aboutWindow; }
+    TPlaylistWindow* PlaylistWindow() const { return m_playlistWindow; }
+    const SaverSession& Session() const { return *m_session; }
     // The status the process ends with when the message loop is never entered: not 0 when
     // the package could not be read, so that scripts can tell a broken saver.
     int ExitStatus() const { return m_exitStatus; }
@@ -83,6 +94,7 @@ private:
     void CreatePresentationToolbar();
     void CreateDialogRun();
     void BuildConfigurationPanel();
+    void ApplySettingsToDialog();
     void UseBlackBackground();
     void LoadPreviewImage();
     void HandOverExitAddress();
@@ -115,10 +127,11 @@ private:
     // The preview's or the host's window, while the run is shown inside one.
     std::unique_ptr<HostWindowWatch> m_hostWatch;
 
-    QWidget* CfgBox = nullptr;
+    CfgBox* m_cfgBox = nullptr;
+    TAboutWindow* m_aboutWindow = nullptr;
+    TPlaylistWindow* m_playlistWindow = nullptr;
     QLabel* PrImage = nullptr;
     QPushButton* btnClose = nullptr;
-    QLabel* lblSaverName = nullptr;
 
     // The slide timer. FIXME: the slide animation, Flash, effect preview and toolbar
     // timers come with their features.

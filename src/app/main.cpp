@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "app/ModeFlags.h"
 #include "app/RunMode.h"
 #include "app/SaverWindow.h"
+#include "config/AboutWindow.h"
 #include "platform/Desktop.h"
 #include "platform/QtUiDispatcher.h"
 #include "platform/TerminationSignals.h"
@@ -61,6 +63,7 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ApplicationTitle()));
+    QApplication::setWindowIcon(ProgramIcon());
     QtUiDispatcher dispatcher;
     InstallUiDispatcher(&dispatcher);
 
@@ -79,7 +82,8 @@ int main(int argc, char* argv[])
                          executable);
         if (!TerminateRequested()) {
             TerminationSignals::SetHandler([&window](int) { window.EndRun(); });
-            // FIXME: in settings runs the playlist editor and the About window are created here.
+            if (!Modes().SaverMode)
+                window.CreateDialogWindows();
             window.show();
             result = QApplication::exec();
             TerminationSignals::SetHandler({});
