@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "app/ExitBannerStep.h"
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
 #include "app/Presentation.h"
@@ -24,6 +25,7 @@
 #include "config/ConfigBanner.h"
 #include "config/ConfigPanel.h"
 #include "config/PlaylistWindow.h"
+#include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
 #include "platform/Cursor.h"
@@ -63,6 +65,7 @@ void ResetRunState()
     TransitionAbort = false;
     TransitionSkip = false;
     TransitionNoFinalFrame = false;
+    ResetExitBanner();
 }
 
 namespace {
@@ -507,7 +510,7 @@ void TSSWindow::FormClose()
             Trace("Extradata exitlink stuff");
             // A host ends its show whenever it likes (another saver's turn, one more
             // monitor), and a signal is not the user coming back: no address opens then.
-            if (!Modes().HostMode && !m_endedFromOutside)
+            if (!Modes().HostMode && !m_session->EndedFromOutside)
                 HandOverExitAddress();
         } else {
             // The dialog is gone by now: a store that cannot be written is told in a message
@@ -539,8 +542,12 @@ void TSSWindow::FormClose()
     } catch (const std::exception& error) {
         Trace(std::string("Err while form close : ") + error.what());
     }
-    // FIXME: the exit banner is shown here when the package has one and no transition runs
-    // (never in a host run, nor after EndRun).
+    // During a transition the banner waits for its end (the show's end-of-transition step).
+    if (!Modes().PreviewMode && !Modes().HostMode && !m_session->EndedFromOutside
+        && m_session->Trailer.ExitBannerStoredSize > 0 && !TransitionRunning.load()) {
+        Trace("Displaying exit banner");
+        DisplayExitBannerOf(*m_session);
+    }
     // Embedded in a foreign window the saver window may not count as the application's
     // last window, so a preview or host run ends its event loop itself.
     if (Modes().PreviewMode || Modes().HostMode)
@@ -549,7 +556,7 @@ void TSSWindow::FormClose()
 
 void TSSWindow::EndRun()
 {
-    m_endedFromOutside = true;
+    m_session->EndedFromOutside = true;
     if (!Modes().SaverMode) {
         // The settings dialog ends as its Close button ends it.
         close();

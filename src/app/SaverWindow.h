@@ -121,8 +121,6 @@ private:
     bool m_closeStepDone = false;
     bool m_cursorVisible = false;
     bool m_inputGrabbed = false;
-    // Set by EndRun: the close step shows no exit banner and opens no exit address.
-    bool m_endedFromOutside = false;
     int m_exitStatus = 0;
     // The preview's or the host's window, while the run is shown inside one.
     std::unique_ptr<HostWindowWatch> m_hostWatch;

@@ -99,6 +99,11 @@ protected:
         d.Items.push_back(pack::ItemFromBytes(pack::MakePicture(64, 48, 0xFF0000FF), ".BMP", true));
         d.Items.push_back(pack::ItemFromBytes(pack::MakePicture(16, 16, 0xFF00FF00, "JPG"), ".JPG"));
         d.PreviewImage.Data = pack::MakePicture(100, 50, 0xFF00FF00, "BMP");
+        // A banner shown would keep the process alive: no run here may show it.
+        d.ExitBanner.Data = pack::MakePicture(80, 40, 0xFF808080);
+        d.ExitBanner.Compressed = true;
+        d.Trailer.ExitBannerType = ".PNG";
+        d.Texts.ExitBannerUrl = "https://example.org/banner";
         m_saver = Path("host-test.scr");
         pack::WritePackage(d, m_saver, LUMIVANE_ENGINE_PATH);
     }
