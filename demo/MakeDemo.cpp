@@ -188,6 +188,33 @@ QImage PaintLogo()
     return image;
 }
 
+// The exit banner: thanks for watching, with the project's address.
+QImage PaintExitBanner()
+{
+    QImage image(480, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 200);
+    sky.setColorAt(0, QColor(40, 60, 120));
+    sky.setColorAt(1, QColor(200, 110, 90));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 200, 90));
+    painter.drawEllipse(QRectF(30, 60, 80, 80));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(30);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(130, 50, 340, 50), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Thanks for watching"));
+    font.setPixelSize(18);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(QRectF(130, 100, 340, 40), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Click to visit the Lumivane page"));
+    painter.end();
+    return image;
+}
+
 // The clock face: a disc with twelve marks; transparent outside the disc.
 QImage PaintClockFace(int size)
 {
@@ -293,7 +320,7 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
         {"Seconds", 4},          {"DisplayOrder", 0},      {"Stretch", 0},           {"EffectSpeed", 7},
         {"BackgroundColor", 0x202020}, {"BackgroundColor2", 0x603010}, {"GradientStyle", 1},
         {"ExitMouseMove", 1},    {"ExitMouseButton", 1},   {"ExitKeyboard", 1},      {"ExitESC", 1},
-        {"AllowPresentationMode", 1},
+        {"AllowPresentationMode", 1}, {"WallpaperKey", 1},
         {"LogoPosition", 5},     {"LogoOffsetX", 0},       {"LogoOffsetY", 24},
         // Still pictures zoom, drift and tilt slowly over their time.
         {"ZoomPan", 1},          {"ZoomRotate", 1},
@@ -306,6 +333,7 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
         {"SaverName", "Lumivane Demo"},
         {"AboutText", "The Lumivane demo saver: generated landscapes and every transition effect."},
         {"Effects", effects},
+        {"ExitBannerUrl", "https://example.org/lumivane"},
     };
     // Every picture has a caption at the bottom left: white with a shadow, and every other
     // one on a box of its own.
@@ -334,6 +362,7 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
                        {"texts", texts},
                        {"previewImage", QJsonObject{{"file", "preview.bmp"}}},
                        {"logo", QJsonObject{{"file", "logo.png"}, {"compressed", true}}},
+                       {"exitBanner", QJsonObject{{"file", "exit-banner.png"}, {"compressed", true}}},
                        {"items", items},
                        {"named", OverlaySettings()}};
 }
@@ -367,6 +396,7 @@ int main(int argc, char* argv[])
         QImage Picture;
     } overlays[] = {
         {"logo.png", PaintLogo()},
+        {"exit-banner.png", PaintExitBanner()},
         {"clock-face.png", PaintClockFace(220)},
         {"clock-hour.png", PaintClockHand(220, 0.25, 10, QColor(30, 30, 30))},
         {"clock-minute.png", PaintClockHand(220, 0.36, 7, QColor(30, 30, 30))},

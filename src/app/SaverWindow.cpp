@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/ExitBannerStep.h"
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
 #include "app/Presentation.h"
@@ -22,6 +23,7 @@
 #include "config/ConfigBanner.h"
 #include "config/ConfigPanel.h"
 #include "config/PlaylistWindow.h"
+#include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
 #include "platform/Cursor.h"
@@ -60,6 +62,7 @@ void ResetRunState()
     TransitionAbort = false;
     TransitionSkip = false;
     TransitionNoFinalFrame = false;
+    ResetExitBanner();
 }
 
 namespace {
@@ -448,7 +451,11 @@ void TSSWindow::FormClose()
     } catch (const std::exception& error) {
         Trace(std::string("Err while form close : ") + error.what());
     }
-    // FIXME: the exit banner is shown here when the package has one and no transition runs.
+    // During a transition the banner waits for its end (the show's end-of-transition step).
+    if (!Modes().PreviewMode && m_session->Trailer.ExitBannerStoredSize > 0 && !TransitionRunning.load()) {
+        Trace("Displaying exit banner");
+        DisplayExitBannerOf(*m_session);
+    }
 }
 
 void TSSWindow::ReleaseModeComponent()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/ExitBannerStep.h"
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
 #include "app/ScreenForm.h"
@@ -241,6 +242,12 @@ void ShowController::RepaintScreens() { m_screens.InvalidateAll(); }
 bool ShowController::PresentationPlaying() const { return Modes().PresentationPlaying; }
 
 void ShowController::EmptyEffectList() { m_session.Settings.Effect.clear(); }
+
+void ShowController::DisplayExitBanner()
+{
+    if (!Modes().PreviewMode)
+        DisplayExitBannerOf(m_session);
+}
 
 void ShowController::ClearDesktopStart() { m_session.Settings.DesktopStart = false; }
 

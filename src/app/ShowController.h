@@ -88,7 +88,7 @@ public:
     void EmptyEffectList() override;
     void ClearDesktopStart() override;
     void FinishScreenSaver(bool exit) override { m_finish(exit); }
-    void DisplayExitBanner() override {}
+    void DisplayExitBanner() override;
 
 private:
     // AnimationTimer: GifTimer, one pending tick at a time.
