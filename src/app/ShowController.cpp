@@ -126,7 +126,7 @@ void ShowController::StartShow(bool desktopStart)
 void ShowController::PaintMainWindow(QPainter& painter)
 {
     if (const Bitmap32* source = m_screens.PaintSource(0))
-        PaintBitmap(painter, *source);
+        PaintBitmap(painter, *source, {m_mainWindow.width(), m_mainWindow.height()});
 }
 
 void ShowController::PrepareSounds()

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/CompositionGate.h"
@@ -28,11 +29,18 @@ class ScreenForm;
 class MainScreenWindow final : public ScreenWindow {
 public:
     explicit MainScreenWindow(QWidget& window) : m_window(window) {}
-    Size ClientSize() const override { return {m_window.width(), m_window.height()}; }
+    Size ClientSize() const override
+    {
+        return m_fixedSize ? *m_fixedSize : Size{m_window.width(), m_window.height()};
+    }
     void InvalidateScreen() override { m_window.update(); }
+    // From now on the screen keeps the window's present size whatever the window's own
+    // size becomes; the window then paints the screen stretched over itself.
+    void KeepSize() { m_fixedSize = Size{m_window.width(), m_window.height()}; }
 
 private:
     QWidget& m_window;
+    std::optional<Size> m_fixedSize;
 };
 
 // The show of a full-screen or presentation run: the screens and their forms, the
@@ -47,6 +55,10 @@ public:
     ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish);
     ~ShowController() override;
 
+    // A window whose size its host decides (a host run): the show keeps the size the window
+    // had when it started and is painted stretched over the window's present size, so a
+    // resize never meets surfaces of another size in the middle of a transition.
+    void KeepMainScreenSize() { m_mainScreen.KeepSize(); }
     // Creation steps, in the order the window runs them.
     void PrepareMainScreen();
     void PrepareBackgroundColors();           // while reading the package
