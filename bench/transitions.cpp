@@ -10,6 +10,10 @@
 // Cases: FrameMemcpy/<W>x<H> and Effect/<number>/<W>x<H>, each with the counter frame_ns
 // (ns per frame); the effects also report memcpy_ratio against the memcpy of their size
 // measured earlier in the same run. A table of the ratios is printed at the end.
+// SaverEffect/<number>/1920x1080 runs the effect with the frame hook and the presenter the
+// saver installs (Screens::PresentTransitionFrameWithHook: one copy into the screen's
+// buffer, the animated overlays drawn on it; here a 200 x 200 clock face is filled), so it
+// shows what a frame costs the saver before Qt and the X server take it.
 //
 //   build-x/bin/lumivane-bench-transitions                        # everything, one run each
 //   build-x/bin/lumivane-bench-transitions --benchmark_filter='Memcpy|Effect/([1-9]|1[0-9]|2[0-2])/'
@@ -31,6 +35,8 @@
 #include "common/Clock.h"
 #include "common/Random.h"
 #include "common/UiDispatcher.h"
+#include "display/Screens.h"
+#include "platform/Monitors.h"
 #include "trans/EffectCatalogue.h"
 #include "trans/SoftwareContext.h"
 #include "trans/TransitionFlags.h"
@@ -142,6 +148,74 @@ void Effect(benchmark::State& state, const EffectInfo* info, int width, int heig
     g_effectNs[{info->Number, size}] = frameNs;
 }
 
+class BenchWindow final : public ScreenWindow {
+public:
+    explicit BenchWindow(Size size) : m_size(size) {}
+    Size ClientSize() const override { return m_size; }
+    void InvalidateScreen() override {}
+
+private:
+    Size m_size;
+};
+
+// What the clock overlay costs on every frame: a 200 x 200 area at the top right.
+class ClockLikeOverlay final : public AnimatedOverlayHooks {
+public:
+    void DrawAnimatedOverlays(Bitmap32& target, bool, int) override
+    {
+        for (int y = 20; y < 220 && y < target.Height(); ++y) {
+            Color32* row = target.Row(y);
+            for (int x = std::max(0, target.Width() - 220); x < target.Width() - 20; ++x)
+                row[x] = (row[x] >> 1 & 0x7F7F7F7Fu) | 0xFF000000u;
+        }
+    }
+};
+
+void SaverEffect(benchmark::State& state, const EffectInfo* info, int width, int height)
+{
+    const PicturePair& pictures = Pictures(width, height);
+    SetMonitorListProvider([=] { return std::vector<Rect>{Rect::FromSize(0, 0, width, height)}; });
+    BenchWindow window({width, height});
+    ClockLikeOverlay overlay;
+    Screens screens;
+    screens.StartPrimaryScreen(&window);
+    screens.DecideScreenCount(false);
+    screens.SetOverlayHooks(&overlay);
+    screens[0].Show(pictures.Old);
+    PacedClock clock;
+    InstallClock(&clock);
+    SoftwareTransitionContext context;
+    long long frames = 0;
+    context.SetPresenter([&](Bitmap32& frame) {
+        CurrentUiDispatcher().RunSync([&] { screens.PresentTransitionFrameWithHook(frame); });
+        ++frames;
+    });
+    double totalNs = 0;
+    for (auto _ : state) {
+        context.Prepare(pictures.New, pictures.Old);
+        clock.Reset();
+        RandomSeed(1);
+        TransitionAbort = false;
+        TransitionSkip = false;
+        TransitionDuration = kDurationMs;
+        const auto start = std::chrono::steady_clock::now();
+        info->Handler(context, info->SubNumber);
+        context.BeginFrame();
+        context.SrcRect = context.DstRect = Rect{0, 0, width, height};
+        context.DrawNewPart();
+        context.PresentFrame();
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(ns / 1e9);
+        totalNs += ns;
+    }
+    InstallClock(nullptr);
+    SetMonitorListProvider({});
+    const double frameNs = frames ? totalNs / static_cast<double>(frames) : 0.0;
+    state.counters["frame_ns"] = frameNs;
+    if (const auto memcpyNs = g_memcpyNs.find(SizeName(width, height)); memcpyNs != g_memcpyNs.end() && memcpyNs->second > 0)
+        state.counters["memcpy_ratio"] = frameNs / memcpyNs->second;
+}
+
 void PrintRatios()
 {
     if (g_effectNs.empty())
@@ -199,6 +273,12 @@ int main(int argc, char** argv)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     }
+
+    for (const EffectInfo& info : EffectCatalogue())
+        benchmark::RegisterBenchmark(("SaverEffect/" + std::to_string(info.Number) + "/1920x1080").c_str(),
+                                     SaverEffect, &info, 1920, 1080)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

@@ -1,5 +1,8 @@
 #include "app/ShowController.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QPainter>
 
 #include <algorithm>
@@ -181,9 +184,14 @@ void ShowController::StartTransitionFor(const TransitionRequest& request)
 {
     const int effect = RandomEffect(request.EffectList);
     const std::int32_t duration = EffectSpeedDuration(request.Speed);
+    // Frames are composed no faster than the target monitor shows them.
+    const QList<QScreen*> monitors = QGuiApplication::screens();
+    const int target = m_screens.CurrentDXScreen;
+    const QScreen* monitor = target >= 0 && target < monitors.size() ? monitors[target] : QGuiApplication::primaryScreen();
+    m_transitions.SetDisplayRefreshRate(monitor && monitor->refreshRate() > 1 ? monitor->refreshRate() : 60.0);
     const bool started = m_transitions.StartTransition(
         [this](const Bitmap32& frame) {
-            m_screens.PresentTransitionFrame(frame);
+            m_screens.PresentTransitionFrameWithHook(frame);
             // The worker waits for this hand-over, so the frame is on the glass before the
             // next one is composed.
             if (m_screens.CurrentDXScreen == 0)
@@ -191,8 +199,7 @@ void ShowController::StartTransitionFor(const TransitionRequest& request)
             else if (auto* form = dynamic_cast<QWidget*>(m_screens[m_screens.CurrentDXScreen].Form()))
                 form->repaint();
         },
-        *request.NewImage, effect, duration, [this](Bitmap32& frame) { m_screens.TransitionFrameHook(frame); },
-        *request.OldImage, [this] { TransitionFinished(); });
+        *request.NewImage, effect, duration, {}, *request.OldImage, [this] { TransitionFinished(); });
     if (!started)
         TransitionFinished();
 }

@@ -199,6 +199,13 @@ void Screens::PresentTransitionFrame(const Bitmap32& frame)
     screen.Show(frame);
 }
 
+void Screens::PresentTransitionFrameWithHook(const Bitmap32& frame)
+{
+    PresentTransitionFrame(frame);
+    if (IsValid(CurrentDXScreen))
+        TransitionFrameHook((*this)[CurrentDXScreen].Buffer());
+}
+
 const Bitmap32* Screens::PaintSource(int screen)
 {
     if (!IsValid(screen))

@@ -89,6 +89,7 @@ public:
     const Bitmap32& Background() const { return m_background; }
     // What the window shows.
     const Bitmap32& Buffer() const { return m_buffer; }
+    Bitmap32& Buffer() { return m_buffer; }
     // The old picture of the screen's next transition.
     const Bitmap32& LastFrame() const { return m_lastFrame; }
     TDXRecord& DXRecord() { return m_dxRecord; }
@@ -182,6 +183,10 @@ public:
     void TransitionFrameHook(Bitmap32& frame);
     // The presenter of the transition engine: the frame becomes what CurrentDXScreen shows.
     void PresentTransitionFrame(const Bitmap32& frame);
+    // Both, as the saver presents a transition: the frame is copied once into
+    // CurrentDXScreen's buffer and the hook draws on that copy, so the worker's frame stays
+    // as the effect left it and the worker restores only what the effect changed.
+    void PresentTransitionFrameWithHook(const Bitmap32& frame);
 
     // Paint handlers. Each returns the bitmap the window copies 1:1 at (0,0), or nullptr to
     // paint nothing. PaintSource(screen) dispatches on the screen's current handler.

@@ -239,6 +239,8 @@ void DoFade(TransitionContext& t, int n)
         }
         if (elapsed < step * delay)
             t.Sleep(step * delay - elapsed);
+        // A display slower than the schedule shows the step due when it is ready.
+        t.SleepToNextFrame(0);
     }
 }
 
@@ -285,7 +287,7 @@ void DoFadeUnfold(TransitionContext& t, int n)
             t.PresentFrame();
         if (!running || t.StopRequested())
             break;
-        t.Sleep(2);
+        t.SleepToNextFrame(2);
     }
 }
 

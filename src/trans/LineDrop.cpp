@@ -90,7 +90,7 @@ void DoLineDrop(TransitionContext& t, int n)
         DrawNew(t, edge.SrcRect, edge.DstRect);
         DrawStretchedLine(t, s, edge);
         t.PresentFrame();
-        t.Sleep(2);
+        t.SleepToNextFrame(2);
     }
 }
 

@@ -62,7 +62,7 @@ void DoBoxOut(TransitionContext& t, int)
         if (!box.IsEmpty())
             drawn = box;
         t.PresentFrame();
-        t.Sleep(FrameSleepMs);
+        t.SleepToNextFrame(FrameSleepMs);
     }
 }
 
@@ -92,7 +92,7 @@ void DoBoxIn(TransitionContext& t, int)
             DrawNewRect(t, parts[i]);
         oldPart = box;
         t.PresentFrame();
-        t.Sleep(FrameSleepMs);
+        t.SleepToNextFrame(FrameSleepMs);
     }
 }
 
@@ -189,7 +189,7 @@ void DoEllipse(TransitionContext& t, int n)
         p = ElapsedMs(t, start) / duration;
         BuildEllipseMask(reveal.Mask(), variant, t.Width, t.Height, p);
         reveal.PresentFrame();
-        t.Sleep(FrameSleepMs);
+        t.SleepToNextFrame(FrameSleepMs);
     }
 }
 
@@ -401,7 +401,9 @@ void DoShapes(TransitionContext& t, int n)
         }
         build(frame, reveal.Mask());
         reveal.PresentFrame();
-        if (delay > 0)
+        if (n != ChaosStar)
+            t.SleepToNextFrame(FrameSleepMs);
+        else if (delay > 0)
             t.Sleep(static_cast<std::uint32_t>(std::min(delay, MaxShapeDelayMs)));
     }
 }

@@ -308,7 +308,7 @@ void DoSlides(TransitionContext& t, int n)
         return running;
     };
     while (frameStep() && !t.StopRequested())
-        t.Sleep(1);
+        t.SleepToNextFrame(1);
 }
 
 }  // namespace lumivane

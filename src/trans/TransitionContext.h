@@ -58,6 +58,46 @@ public:
     std::int32_t Duration() const { return TransitionDuration.load(); }
     std::uint32_t Now() const { return MsClock(); }
     void Sleep(std::uint32_t ms) const { SleepMs(ms); }
+    // The pause of a time-driven effect after presenting a frame: `ms` without display
+    // pacing; with it, until the display's next frame is due, so that no frame is composed
+    // that the display cannot show (the effect then draws its state at that time). The
+    // counted effects keep their own pauses (Sleep).
+    void SleepToNextFrame(std::uint32_t ms) const;
+
+    // The display's frame period in microseconds; 0 (the default: tests, tools) paces nothing.
+    void SetFramePeriodUs(std::uint32_t periodUs)
+    {
+        m_framePeriodUs = periodUs;
+        m_pacedFrames = 0;
+    }
+private:
+    std::uint32_t m_framePeriodUs = 0;
+    // The frames are due at m_pacingStartMs + k x period, for k = 1, 2, ...
+    mutable std::uint32_t m_pacingStartMs = 0;
+    mutable std::uint64_t m_pacedFrames = 0;
 };
+
+inline void TransitionContext::SleepToNextFrame(std::uint32_t ms) const
+{
+    if (m_framePeriodUs == 0) {
+        SleepMs(ms);
+        return;
+    }
+    const std::uint32_t now = MsClock();
+    if (m_pacedFrames == 0)
+        m_pacingStartMs = now;
+    ++m_pacedFrames;
+    const auto due = m_pacingStartMs + static_cast<std::uint32_t>(m_pacedFrames * m_framePeriodUs / 1000);
+    const auto wait = static_cast<std::int32_t>(due - now);
+    if (wait > 0) {
+        SleepMs(static_cast<std::uint32_t>(wait));
+        return;
+    }
+    // Late: this frame goes at once, and a frame more than a period late starts the schedule
+    // again from now rather than hurrying to catch up.
+    if (static_cast<std::int64_t>(-wait) * 1000 > m_framePeriodUs)
+        m_pacedFrames = 0;
+    SleepMs(ms);
+}
 
 }  // namespace lumivane

@@ -41,6 +41,8 @@ TTransThread::TTransThread(int effect, TransitionPresenter canvas, const Bitmap3
     : m_effect(effect), m_canvas(std::move(canvas)), m_onFrame(std::move(onFrame)), m_owner(owner)
 {
     m_context.Prepare(newImage, oldImage);
+    if (m_owner)
+        m_context.SetFramePeriodUs(m_owner->m_framePeriodUs);
     // The hook may draw anywhere in the frame, so with a hook every frame begins with a
     // full restore; without one only what the effect itself changed is restored.
     m_context.SetPresenter([this](Bitmap32& frame) { PresentOnUiThread(frame); },

@@ -93,8 +93,16 @@ public:
     // Later transitions do not start.
     void Close();
 
+    // Paces the frames of the transitions started from now on to a display of this
+    // refresh rate (frames per second); 0 leaves them unpaced.
+    void SetDisplayRefreshRate(double framesPerSecond)
+    {
+        m_framePeriodUs = framesPerSecond > 0 ? static_cast<std::uint32_t>(1e6 / framesPerSecond + 0.5) : 0;
+    }
+
 private:
     friend class TTransThread;
+    std::uint32_t m_framePeriodUs = 0;
     // Runs a frame hand-over through the gate, marking the thread that runs it.
     void HandOver(const std::function<void()>& work);
 

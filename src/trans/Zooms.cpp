@@ -160,7 +160,7 @@ void DoZoom(TransitionContext& t, int n)
             t.PresentFrame();
         if (!running || t.StopRequested())
             break;
-        t.Sleep(1);
+        t.SleepToNextFrame(1);
     }
 }
 
