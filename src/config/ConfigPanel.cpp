@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -161,6 +162,9 @@ CfgBox::CfgBox(QWidget* parent) : QWidget(parent)
     connect(btnWebsite, &QPushButton::clicked, this, &CfgBox::btnWebsiteClick);
     connect(btnClose, &QPushButton::clicked, this, &CfgBox::CloseRequested);
     connect(imgBanner, &BannerImage::Clicked, this, &CfgBox::imgBannerClick);
+    // The dialog opens with the focus on the pages; the banner's link comes last.
+    setTabOrder(btnClose, imgBanner);
+    PageControl->tabBar()->setFocus();
 
     RenameFormControls();
 }
