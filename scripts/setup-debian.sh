@@ -12,6 +12,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
   fonts-liberation2 fonts-dejavu-core
+  # Music and video: Qt Multimedia's GStreamer backend with the decoders of every item type
+  # (ugly: ASF/WMV demuxing; libav: WMV and MPEG-4 decoders), its PulseAudio output, the
+  # private sound server the tests listen to, and ffmpeg for the generated demo clip and
+  # the test clips.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-pulseaudio
+  pulseaudio pulseaudio-utils ffmpeg
 )
 for extra in "$@"; do
   case "$extra" in

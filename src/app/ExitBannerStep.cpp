@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/ModeFlags.h"
 #include "app/SaverSession.h"
 #include "exitbanner/ExitBanner.h"
 #include "platform/Monitors.h"
@@ -10,6 +11,9 @@ namespace lumivane {
 
 void DisplayExitBannerOf(const SaverSession& session)
 {
+    // A host's show and a run ended from outside end without the banner: nobody came back.
+    if (Modes().HostMode || session.EndedFromOutside)
+        return;
     ExitBannerSource source;
     source.PackagePath = session.ProgramFile;
     source.BlockPosition = session.Package.Blocks().ExitBanner;

@@ -8,6 +8,7 @@
 #include "app/ShowController.h"
 #include "common/Trace.h"
 #include "display/Screens.h"
+#include "media/SaverSounds.h"
 #include "package/CustomPlaylist.h"
 #include "package/Translation.h"
 #include "platform/Cursor.h"
@@ -59,8 +60,8 @@ bool TSSWindow::ReadData(bool configOnly)
             s.Melodies = s.Package.ReadMelodyTable();
             if (s.Settings.UseCustomPlaylist)
                 s.CustomPlaylist = ReadCustomPlaylist(s.Store, s.Texts.SaverName);
-            // FIXME: the single random melody is chosen here, and the items of earlier
-            // content updates appended.
+            PreparePlaylist(s.Melodies, s.CustomPlaylist, s.Settings.UseCustomPlaylist, s.Settings.PlayOneRandom);
+            // FIXME: the items of earlier content updates are appended here.
             s.CurrentMelody = 0;
         }
     } catch (const std::exception& error) {

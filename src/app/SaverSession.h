@@ -34,6 +34,9 @@ struct SaverSession {
     int CurrentMelody = 0;
     int ScreenCount = 1;
     TSaverSettings Settings;
+    // Set when the run is ended from outside (a signal, the host's window gone) rather than
+    // by the user coming back: no exit banner and no exit address follow then.
+    bool EndedFromOutside = false;
     RegistryStore Store{RegistryStore::DefaultPath()};
 
     bool AllowPresentationMode() const { return Trailer.AllowPresentationMode != 0; }

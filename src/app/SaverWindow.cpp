@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "app/ExitBannerStep.h"
 #include "app/InputTranslator.h"
@@ -28,6 +30,7 @@
 #include "common/Trace.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
+#include "platform/HostWindowWatch.h"
 #include "platform/Monitors.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowPlacement.h"
@@ -70,6 +73,15 @@ namespace {
 constexpr int kSettingsNotSavedStatus = 1;
 constexpr int kPreviewWidth = 152;
 constexpr int kPreviewHeight = 112;
+// The process status of a host run whose window cannot be used.
+constexpr int kNoHostWindowStatus = 1;
+
+std::string WindowIdText(unsigned long long id)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", id);
+    return text;
+}
 }  // namespace
 
 TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
@@ -90,6 +102,7 @@ TSSWindow::~TSSWindow() { FormDestroy(); }
 
 void TSSWindow::FormCreate()
 {
+    Trace("Form Create");
     SelectMode();
     Modes().OSVersionCode = -1;
     if (Modes().SaverMode && Modes().PreviewMode) {
@@ -122,6 +135,15 @@ void TSSWindow::SelectMode()
     case RunMode::Configuration:
         ConfigurationActivation();
         break;
+    case RunMode::Host:
+        HostActivation();
+        break;
+    case RunMode::Help:
+    case RunMode::Version:
+    case RunMode::UsageError:
+        // Answered by the program entry; no window is made for them.
+        TerminateRequested() = true;
+        break;
     }
 }
 
@@ -150,11 +172,57 @@ void TSSWindow::PreviewActivation()
     bool embedded = false;
     if (m_runMode.WindowId)
         embedded = EmbedIntoHost(*this, *m_runMode.WindowId);
-    if (embedded)
-        setGeometry(0, 0, kPreviewWidth, kPreviewHeight);
-    else
+    // Linux hosts are seldom 152 x 112: the preview fills its host and follows its size.
+    const std::optional<Size> hostSize = embedded ? NativeWindowSize(*m_runMode.WindowId) : std::nullopt;
+    if (hostSize) {
+        setGeometry(0, 0, hostSize->Width, hostSize->Height);
+        WatchHostWindow(*m_runMode.WindowId);
+    } else {
         resize(kPreviewWidth, kPreviewHeight);
+    }
     OnPreviewActive();
+}
+
+void TSSWindow::HostActivation()
+{
+    UseBlackBackground();
+    const unsigned long long windowId = m_runMode.RootWindow ? RootWindowId() : m_runMode.WindowId.value_or(0);
+    const bool placed = m_runMode.RootWindow ? PlaceOnRootWindow(*this) : EmbedIntoHost(*this, windowId);
+    const std::optional<Size> size = placed ? NativeWindowSize(windowId) : std::nullopt;
+    if (!size) {
+        const std::string what = m_runMode.RootWindow ? std::string("the root window (is this an X11 session?)")
+                                                      : "the window " + WindowIdText(windowId);
+        std::fprintf(stderr, "%s: cannot show the saver in %s: it does not exist\n",
+                     ApplicationTitle().c_str(), what.c_str());
+        TerminateRequested() = true;
+        m_exitStatus = kNoHostWindowStatus;
+        return;
+    }
+    setGeometry(0, 0, size->Width, size->Height);
+    // One screen of the window's size, whatever monitors the display has; and no copy of the
+    // desktop under it: the host decides what the screen shows.
+    const Rect area = Rect::FromSize(0, 0, size->Width, size->Height);
+    SetMonitorListProvider([area] { return std::vector<Rect>{area}; });
+    SetDesktopPictureProvider([](Bitmap32&, int, const Rect&) { return false; });
+    WatchHostWindow(windowId);
+    Modes().HostMode = true;
+    OnMainSaverActive();
+}
+
+void TSSWindow::WatchHostWindow(unsigned long long windowId)
+{
+    m_hostWatch = std::make_unique<HostWindowWatch>(
+        windowId, Size{width(), height()}, [this](Size size) { FollowHostSize(size); },
+        [this] {
+            Trace("Host window gone");
+            EndRun();
+        });
+}
+
+void TSSWindow::FollowHostSize(Size size)
+{
+    if (size.Width > 0 && size.Height > 0)
+        setGeometry(0, 0, size.Width, size.Height);
 }
 
 void TSSWindow::ConfigurationActivation()
@@ -232,10 +300,14 @@ void TSSWindow::CreateShowRun()
 {
     m_show = std::make_unique<ShowController>(*this, *m_session, Timer,
                                               [this](bool exit) { FinishScreenSaver(exit); });
+    if (Modes().HostMode)
+        m_show->KeepMainScreenSize();
     m_show->PrepareMainScreen();
     if (Modes().PresentationMode)
         CreatePresentationToolbar();
-    InstallMinimiseRestart(*this, [this] { close(); });
+    // A host's window is not minimised by the desktop; the host alone decides about it.
+    if (!Modes().HostMode)
+        InstallMinimiseRestart(*this, [this] { close(); });
     Randomize();
     if (!ReadData(false)) {
         TerminateRequested() = true;
@@ -244,11 +316,15 @@ void TSSWindow::CreateShowRun()
     if (Modes().PresentationMode && !m_session->AllowPresentationMode())
         TerminateRequested() = true;
     // FIXME: the Flash player host is created here when the package carries one.
-    m_messageHook->Install();
+    // A host owns the input: nothing the user does ends a host run.
+    if (!Modes().HostMode)
+        m_messageHook->Install();
     m_show->CreateSecondaryScreens();
     m_show->CreateAnimatedOverlays();
     m_show->FinishScreenFrames();
-    // FIXME: the music starts here.
+    m_show->PrepareSounds();
+    if (!m_session->Settings.Mute)
+        m_show->StartMusic();
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
     // FIXME: the content update service and the RSS reader start here when enabled.
@@ -298,8 +374,13 @@ void TSSWindow::FormShow()
 {
     const QPoint cursor = QCursor::pos();
     m_exit.CursorStartPoint = {cursor.x(), cursor.y()};
-    if (Modes().SaverMode && !Modes().PreviewMode)
+    if (Modes().SaverMode && !Modes().PreviewMode && !Modes().HostMode) {
         GrabInput(*this, !Modes().PresentationMode);  // a presentation's toolbar takes clicks
+        m_inputGrabbed = true;
+    }
+    // On the root window the show is the desktop's background: below every other window.
+    if (Modes().HostMode && m_runMode.RootWindow)
+        lower();
 }
 
 void TSSWindow::hideEvent(QHideEvent* event)
@@ -321,6 +402,13 @@ void TSSWindow::paintEvent(QPaintEvent* event)
         m_show->PaintMainWindow(painter);
     else
         painter.fillRect(rect(), Qt::black);
+}
+
+void TSSWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (PrImage)
+        PrImage->setGeometry(rect());
 }
 
 void TSSWindow::keyPressEvent(QKeyEvent* event)
@@ -375,7 +463,8 @@ void TSSWindow::FinishScreenSaver(bool exit)
         // With TransitionAbort set the slide animation stops without freezing a last frame.
         if (m_show)
             m_show->StopGif();
-        // FIXME: the video, the music and the enter sound stop here.
+        if (m_show)
+            m_show->StopMedia();
         if (!TransitionRunning.load())
             close();
         else
@@ -407,8 +496,10 @@ void TSSWindow::FormClose()
     if (m_show)
         m_show->Show().SetTimerEnabled(false);
     Timer.stop();
-    if (Modes().SaverMode && !Modes().PreviewMode)
+    m_hostWatch.reset();
+    if (m_inputGrabbed)
         ReleaseInput(*this);
+    m_inputGrabbed = false;
     hide();
     SetCursorVisible(true);
     if (const std::string folder = m_session->TempFolder(); !folder.empty())
@@ -417,10 +508,14 @@ void TSSWindow::FormClose()
     Trace("Screensaver freed");
     if (!Modes().PreviewMode) {
         Trace("Delete snd files");
-        // FIXME: the temporary file of the current melody is deleted here.
+        if (m_show)
+            m_show->DeleteCurrentMelodyFile();
         if (Modes().SaverMode) {
             Trace("Extradata exitlink stuff");
-            HandOverExitAddress();
+            // A host ends its show whenever it likes (another saver's turn, one more
+            // monitor), and a signal is not the user coming back: no address opens then.
+            if (!Modes().HostMode && !m_session->EndedFromOutside)
+                HandOverExitAddress();
         } else {
             // The dialog is gone by now: a store that cannot be written is told in a message
             // of its own, the store keeps what it held, and the run ends with a failure
@@ -452,10 +547,26 @@ void TSSWindow::FormClose()
         Trace(std::string("Err while form close : ") + error.what());
     }
     // During a transition the banner waits for its end (the show's end-of-transition step).
-    if (!Modes().PreviewMode && m_session->Trailer.ExitBannerStoredSize > 0 && !TransitionRunning.load()) {
+    if (!Modes().PreviewMode && !Modes().HostMode && !m_session->EndedFromOutside
+        && m_session->Trailer.ExitBannerStoredSize > 0 && !TransitionRunning.load()) {
         Trace("Displaying exit banner");
         DisplayExitBannerOf(*m_session);
     }
+    // Embedded in a foreign window the saver window may not count as the application's
+    // last window, so a preview or host run ends its event loop itself.
+    if (Modes().PreviewMode || Modes().HostMode)
+        QCoreApplication::quit();
+}
+
+void TSSWindow::EndRun()
+{
+    m_session->EndedFromOutside = true;
+    if (!Modes().SaverMode) {
+        // The settings dialog ends as its Close button ends it.
+        close();
+        return;
+    }
+    FinishScreenSaver(true);
 }
 
 void TSSWindow::ReleaseModeComponent()
@@ -483,6 +594,10 @@ void TSSWindow::FormDestroy()
 {
     Trace("Form Destroy");
     UnregisterSaverHotKeys();
+    if (Modes().HostMode) {
+        SetMonitorListProvider({});
+        SetDesktopPictureProvider({});
+    }
 }
 
 // ---- Exit filter host -----------------------------------------------------------------------

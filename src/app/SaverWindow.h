@@ -18,6 +18,7 @@ class TAboutWindow;
 class TPlaylistWindow;
 
 class ApplicationMessageHook;
+class HostWindowWatch;
 class PresentationController;
 class ShowController;
 struct SaverSession;
@@ -43,6 +44,10 @@ public:
     // application was asked to terminate.
     bool ReadData(bool configOnly);
 
+    // The end of the run asked for from outside (SIGTERM, SIGINT, SIGHUP) or by the host
+    // window going away: the user's exit path, without the exit banner and the exit
+    // address, since the user has not come back. The process then ends with status 0.
+    void EndRun();
     // Settings runs: the playlist editor and the About window, made after the window itself.
     void CreateDialogWindows();
 
@@ -61,6 +66,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -76,6 +82,9 @@ private:
     void PreviewActivation();
     void ConfigurationActivation();
     void PasswordChangeActivation();
+    void HostActivation();
+    void WatchHostWindow(unsigned long long windowId);
+    void FollowHostSize(Size size);
     void ReleaseModeComponent();
     void OnMainSaverActive();
     void OnPreviewActive();
@@ -111,7 +120,10 @@ private:
     bool m_closeHandlerInstalled = true;
     bool m_closeStepDone = false;
     bool m_cursorVisible = false;
+    bool m_inputGrabbed = false;
     int m_exitStatus = 0;
+    // The preview's or the host's window, while the run is shown inside one.
+    std::unique_ptr<HostWindowWatch> m_hostWatch;
 
     CfgBox* m_cfgBox = nullptr;
     TAboutWindow* m_aboutWindow = nullptr;
