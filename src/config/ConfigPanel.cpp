@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -128,6 +129,15 @@ CfgBox::CfgBox(QWidget* parent) : QWidget(parent)
     PageControl->tabBar()->setElideMode(Qt::ElideRight);
     PageControl->setUsesScrollButtons(true);
     controls->addWidget(PageControl, 1);
+    // The pages before the buttons: the focus moves from the tabs through the page shown to
+    // the buttons, in the order the controls were made.
+    BuildGeneralPage();
+    BuildPositionPage();
+    BuildEffectsPage();
+    BuildSoundPage();
+    BuildBehaviorPage();
+    BuildFeaturesPage();
+    PageControl->setCurrentIndex(0);
 
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(0, 21, 0, 0);
@@ -148,21 +158,14 @@ CfgBox::CfgBox(QWidget* parent) : QWidget(parent)
     controls->addLayout(buttons);
     root->addWidget(ConfigControlsPanel, 1);
 
-    BuildGeneralPage();
-    BuildPositionPage();
-    BuildEffectsPage();
-    BuildSoundPage();
-    BuildBehaviorPage();
-    BuildFeaturesPage();
-    PageControl->setCurrentIndex(0);
-
     connect(btnAbout, &QPushButton::clicked, this, &CfgBox::btnAboutClick);
     connect(btnWebsite, &QPushButton::clicked, this, &CfgBox::btnWebsiteClick);
     connect(btnClose, &QPushButton::clicked, this, &CfgBox::CloseRequested);
     connect(imgBanner, &BannerImage::Clicked, this, &CfgBox::imgBannerClick);
+    // The dialog opens with the focus on the pages; the banner's link comes last.
+    setTabOrder(btnClose, imgBanner);
+    PageControl->tabBar()->setFocus();
 
-    // Tab order: the banner, the page tabs and the page's controls, then the buttons.
-    setTabOrder(imgBanner, PageControl);
     RenameFormControls();
 }
 
