@@ -20,6 +20,7 @@
 #include "app/Presentation.h"
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
+#include "app/WallpaperStep.h"
 #include "common/Random.h"
 #include "config/AboutWindow.h"
 #include "config/ConfigBanner.h"
@@ -631,7 +632,8 @@ void TSSWindow::SetCursorVisible(bool visible)
 
 void TSSWindow::SetWallpaperFromCurrentPicture()
 {
-    // FIXME: the wallpaper command runs here.
+    if (m_show)
+        SetCurrentImageAsWallpaper(*m_show, *m_session);
 }
 
 void TSSWindow::TimerTimer()
