@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/Trace.h"
+#include "config/AudioFileTypes.h"
 #include "config/ConfigPanel.h"
 #include "package/CustomPlaylist.h"
 #include "package/RegistryStore.h"
@@ -209,8 +210,10 @@ void TPlaylistWindow::btnPlayClick()
     const QString path = QFile::decodeName(bytes);
     if (!bytes.isEmpty() && QFileInfo(path).isFile()) {
         MPlay.Close();
-        MPlay.Open(path);
-        MPlay.Play();
+        if (MPlay.Open(path.toStdString()))
+            MPlay.Play();
+        else
+            Trace("No sound can be played: " + path.toStdString());
     } else {
         ShowErrorMessage(QGuiApplication::applicationDisplayName().toStdString(), "Specified file does not exist.");
     }
