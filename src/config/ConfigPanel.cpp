@@ -63,17 +63,22 @@ void SetCaption(QAbstractButton* control, std::string_view key, std::string_view
     control->setText(TranslatedCaption(key, suffix));
 }
 
+void SetButtonCaption(QPushButton* control, std::string_view key, std::string_view suffix = {})
+{
+    control->setText(TranslatedCaption(key, suffix, kLongestButtonCaption));
+}
+
 void SetCaption(QLabel* control, std::string_view key) { control->setText(TranslatedCaption(key)); }
 void SetCaption(QGroupBox* control, std::string_view key) { control->setTitle(TranslatedCaption(key)); }
 
 }  // namespace
 
-QString TranslatedCaption(std::string_view key, std::string_view suffix)
+QString TranslatedCaption(std::string_view key, std::string_view suffix, int longest)
 {
     QString text = QString::fromLatin1(Translate(key) + std::string(suffix));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.size() > kLongestCaption)
-        text = text.left(kLongestCaption) + QChar(0x2026);
+    if (text.size() > longest)
+        text = text.left(longest) + QChar(0x2026);
     return text;
 }
 
@@ -420,9 +425,9 @@ void CfgBox::BuildFeaturesPage()
 
 void CfgBox::RenameFormControls()
 {
-    SetCaption(btnAbout, "About", "...");
-    SetCaption(btnClose, "Close");
-    SetCaption(btnWebsite, "Website", "...");
+    SetButtonCaption(btnAbout, "About", "...");
+    SetButtonCaption(btnClose, "Close");
+    SetButtonCaption(btnWebsite, "Website", "...");
     SetCaption(Label12, "&Display each image for");
     SetCaption(Label13, "seconds");
     SetCaption(rbMixed, "&Shuffle");
@@ -446,8 +451,8 @@ void CfgBox::RenameFormControls()
     SetCaption(rbSizeFill, "R&esize to fill screen *");
     PageControl->setTabText(PageControl->indexOf(tsEffects), TranslatedCaption("Effects"));
     SetCaption(GroupBox9, "Selection");
-    SetCaption(btnSelectAll, "Select All");
-    SetCaption(btnSelectNone, "Select None");
+    SetButtonCaption(btnSelectAll, "Select All");
+    SetButtonCaption(btnSelectNone, "Select None");
     SetCaption(GroupBox6, "Speed");
     SetCaption(Label16, "Smooth");
     SetCaption(Label26, "Fast");

@@ -66,9 +66,9 @@ TPlaylistWindow::TPlaylistWindow(RegistryStore& store, std::string saverName, QW
 
     auto* column = new QVBoxLayout;
     column->setSpacing(7);
-    btnMelodyAdd = new QPushButton(TranslatedCaption("Add"), this);
-    btnMelodyDelete = new QPushButton(TranslatedCaption("Remove"), this);
-    btnMelodyDelAll = new QPushButton(TranslatedCaption("Remove All"), this);
+    btnMelodyAdd = new QPushButton(TranslatedCaption("Add", {}, kLongestButtonCaption), this);
+    btnMelodyDelete = new QPushButton(TranslatedCaption("Remove", {}, kLongestButtonCaption), this);
+    btnMelodyDelAll = new QPushButton(TranslatedCaption("Remove All", {}, kLongestButtonCaption), this);
     for (QPushButton* button : {btnMelodyAdd, btnMelodyDelete, btnMelodyDelAll}) {
         button->setMinimumWidth(kButtonWidth);
         button->setAutoDefault(false);
@@ -91,7 +91,7 @@ TPlaylistWindow::TPlaylistWindow(RegistryStore& store, std::string saverName, QW
     sound->addWidget(btnStop);
     column->addLayout(sound);
     column->addStretch(1);
-    btnClose = new QPushButton(TranslatedCaption("Close"), this);
+    btnClose = new QPushButton(TranslatedCaption("Close", {}, kLongestButtonCaption), this);
     btnClose->setMinimumWidth(kButtonWidth);
     btnClose->setDefault(true);
     column->addWidget(btnClose);

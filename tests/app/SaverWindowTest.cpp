@@ -461,7 +461,7 @@ TEST_F(SaverWindowTest, AHostilePackageStillOpensTheDialogAndLosesNothingFromThe
     EXPECT_FALSE(panel->BannerPlaceHolderPanel->isHidden());
     EXPECT_TRUE(panel->imgBanner->pixmap().isNull());
     EXPECT_LT(window.width(), 2000);
-    EXPECT_EQ(panel->btnClose->text().size(), kLongestCaption + 1);
+    EXPECT_EQ(panel->btnClose->text().size(), kLongestButtonCaption + 1);
     EXPECT_EQ(panel->GroupBox6->title(), QStringLiteral("&&&&"));
     TPlaylistWindow* editor = window.PlaylistWindow();
     editor->LoadCustomPlayList();
