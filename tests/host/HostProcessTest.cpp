@@ -184,6 +184,21 @@ TEST_F(HostProcessTest, EachTerminationSignalEndsAFullScreenRunInOrder)
     }
 }
 
+TEST_F(HostProcessTest, ASecondSignalEndsTheProcessAtOnce)
+{
+    Start({QStringLiteral("/s")}, {});
+    ASSERT_TRUE(WaitForTrace("Time taken to end LoadImage")) << m_trace;
+    // Both arrive together when the process goes on: the first starts the orderly end, the
+    // second cuts it short.
+    Signal(SIGSTOP);
+    Signal(SIGINT);
+    Signal(SIGTERM);
+    Signal(SIGCONT);
+    ASSERT_TRUE(m_engine.waitForFinished(kEndMs));
+    EXPECT_EQ(m_engine.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(m_engine.exitCode() == 128 + SIGINT || m_engine.exitCode() == 128 + SIGTERM) << m_engine.exitCode();
+}
+
 TEST_F(HostProcessTest, ASettingsRunEndsOnSigtermAndKeepsTheSettings)
 {
     Start({QStringLiteral("/c")}, {});
