@@ -5,9 +5,19 @@ extern "C" {
 
 // Qt's font database leaves fontconfig's caches to the end of the process, and fontconfig
 // never frees them; the leak checker would report them after every program that draws text.
+// GLib's type system, GStreamer's plugin registry and PulseAudio's client keep their
+// process-wide state to the end as well; Qt Multimedia's players live on them.
 const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgstreamer-1.0.so\n"
+           "leak:libpulse.so\n"
+           "leak:libpulsecommon\n"
+           "leak:libgstreamermediaplugin.so\n"
+           "leak:libQt6Multimedia.so\n"
+           "leak:vasprintf\n";
 }
 
 // Where undefined behaviour was found is only half of it: how the program got there too.

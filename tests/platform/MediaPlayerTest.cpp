@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QVideoWidget>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "SoundSink.h"
@@ -15,21 +16,30 @@ namespace {
 using test::SoundSink;
 using test::SpinUntil;
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "lumivane-tests-platform";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application =
-        QApplication::instance() ? nullptr : (setenv("QT_QPA_PLATFORM", "offscreen", 0), new QApplication(argc, argv));
-    return application ? *application : *static_cast<QApplication*>(QApplication::instance());
-}
+// One application object for the players of this program, gone before the program ends.
+class MediaApplication : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (QApplication::instance())
+            return;
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "lumivane-tests-platform";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_application;
+};
+const auto* const g_application = ::testing::AddGlobalTestEnvironment(new MediaApplication);
 
 class MediaPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Application();
         ASSERT_TRUE(m_folder.isValid());
     }
     std::string Path(const std::string& name) const { return m_folder.filePath(QString::fromStdString(name)).toStdString(); }
