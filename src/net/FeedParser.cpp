@@ -473,14 +473,17 @@ private:
 
 namespace {
 
-ParsedFeed Parse(const QByteArray& document, std::string_view httpCharset, const FeedLimits& limits, bool byPrefix)
+ParsedFeed Parse(const QByteArray& document, std::string_view httpCharset, const FeedLimits& limits, bool byPrefix,
+                 bool lossyUtf8)
 {
     QXmlStreamReader xml;
     xml.setNamespaceProcessing(!byPrefix);
     // Nothing in a feed needs more; a DTD with entities is refused before any is used.
     xml.setEntityExpansionLimit(1024);
     QString decoded;
-    if (!httpCharset.empty() && !DeclaresEncoding(document)) {
+    if (lossyUtf8) {
+        decoded = QString::fromUtf8(document);
+    } else if (!httpCharset.empty() && !DeclaresEncoding(document)) {
         QStringDecoder decoder(QByteArray(httpCharset.data(), static_cast<qsizetype>(httpCharset.size())).constData());
         if (decoder.isValid()) {
             decoded = decoder.decode(document);
@@ -494,7 +497,8 @@ ParsedFeed Parse(const QByteArray& document, std::string_view httpCharset, const
         xml.addData(document);
     FeedReader reader(limits, byPrefix);
     ParsedFeed feed = reader.Read(xml);
-    if (!byPrefix && feed.Problem.find("Namespace prefix") != std::string::npos)
+    if ((!byPrefix && feed.Problem.find("Namespace prefix") != std::string::npos)
+        || (!lossyUtf8 && feed.Problem.find("incorrectly encoded") != std::string::npos))
         throw FeedError(feed.Problem);
     return feed;
 }
@@ -503,14 +507,23 @@ ParsedFeed Parse(const QByteArray& document, std::string_view httpCharset, const
 
 ParsedFeed ParseFeed(const QByteArray& document, std::string_view httpCharset, const FeedLimits& limits)
 {
-    try {
-        return Parse(document, httpCharset, limits, false);
-    } catch (const FeedError& error) {
-        // A prefix used without its declaration is a common slip of hand-written feeds:
-        // such a document is read again with the prefixes taken at their usual meaning.
-        if (std::string_view(error.what()).find("Namespace prefix") == std::string_view::npos)
-            throw;
-        return Parse(document, httpCharset, limits, true);
+    bool byPrefix = false;
+    bool lossyUtf8 = false;
+    // Two slips of real feeds are read past, each by reading the document once more: a
+    // prefix used without its declaration (then taken at its usual meaning), and bytes that
+    // are not the UTF-8 they claim to be (then each bad sequence becomes U+FFFD).
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return Parse(document, httpCharset, limits, byPrefix, lossyUtf8);
+        } catch (const FeedError& error) {
+            const std::string_view message = error.what();
+            if (attempt < 2 && !byPrefix && message.find("Namespace prefix") != std::string_view::npos)
+                byPrefix = true;
+            else if (attempt < 2 && !lossyUtf8 && message.find("incorrectly encoded") != std::string_view::npos)
+                lossyUtf8 = true;
+            else
+                throw;
+        }
     }
 }
 
