@@ -19,6 +19,8 @@
 #include "common/Random.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
+#include "net/RssReader.h"
+#include "overlays/SaverOverlays.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
 #include "platform/Monitors.h"
@@ -78,7 +80,11 @@ TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
     FormCreate();
 }
 
-TSSWindow::~TSSWindow() { FormDestroy(); }
+TSSWindow::~TSSWindow()
+{
+    StopNetworkThreads();
+    FormDestroy();
+}
 
 // ---- Creation ---------------------------------------------------------------------------
 
@@ -230,7 +236,38 @@ void TSSWindow::CreateShowRun()
     // FIXME: the music starts here.
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
-    // FIXME: the content update service and the RSS reader start here when enabled.
+    // FIXME: the content update service starts here when enabled.
+    StartRssReader();
+}
+
+void TSSWindow::StartRssReader()
+{
+    const SaverSession& s = *m_session;
+    if (!m_show || Modes().PresentationMode || s.Settings.DisableRSS || s.Texts.RssUrls.empty())
+        return;
+    RssThread = std::make_unique<TRssReaderThread>(s.Texts.RssUrls, s.Trailer.RssFeedOrder != 0);
+    SaverOverlays& overlays = m_show->Overlays();
+    overlays.RssStyle = RssBoxStyleFromTrailer(s.Trailer);
+    overlays.RssSource = [this](std::string& title, std::string& description) {
+        TRssItem item;
+        if (!RssThread || !RssThread->NextItem(item))
+            return false;
+        title = std::move(item.Title);
+        description = std::move(item.Description);
+        return true;
+    };
+    RssThread->Start();
+}
+
+void TSSWindow::StopNetworkThreads()
+{
+    // A download in progress is broken off, so the join below returns at once.
+    if (m_show)
+        m_show->Overlays().RssSource = nullptr;
+    if (RssThread) {
+        RssThread->Terminate();
+        RssThread.reset();
+    }
 }
 
 void TSSWindow::CreateDialogRun()
@@ -366,7 +403,7 @@ void TSSWindow::closeEvent(QCloseEvent* event)
 
 void TSSWindow::FormClose()
 {
-    // FIXME: the content update and RSS reader threads are asked to stop here.
+    StopNetworkThreads();
     m_closeHandlerInstalled = false;
     Trace("Form Close");
     TransitionAbort = true;

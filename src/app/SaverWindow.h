@@ -14,6 +14,7 @@ class QPushButton;
 namespace lumivane {
 
 class ApplicationMessageHook;
+class TRssReaderThread;
 class ShowController;
 struct SaverSession;
 
@@ -69,6 +70,10 @@ private:
     void OnConfigBoxActive();
 
     void CreateShowRun();
+    // The feed reader of a full-screen run, when the package lists feeds and the user has
+    // not turned them off; the RSS box takes its items.
+    void StartRssReader();
+    void StopNetworkThreads();
     void CreateDialogRun();
     void BuildConfigurationPanel();
     void UseBlackBackground();
@@ -90,6 +95,8 @@ private:
     std::unique_ptr<SaverSession> m_session;
     std::unique_ptr<ShowController> m_show;  // full-screen and presentation runs only
     std::unique_ptr<ApplicationMessageHook> m_messageHook;
+    // The feed reader; none when the feature is off.
+    std::unique_ptr<TRssReaderThread> RssThread;
     ExitFilterState m_exit;
     bool m_closeHandlerInstalled = true;
     bool m_closeStepDone = false;
