@@ -48,6 +48,8 @@ bool OtherMessageVerdict(const SaverMessage& message, ExitFilterState& state, Ex
     if (Modes().PresentationMode && message.Code == SaverMessageCode::LeftButtonDown &&
         !host.CursorInsidePresentationToolbar(message.Cursor))
         host.PresentationNext();
+    if (Modes().PresentationMode && message.Code == SaverMessageCode::KeyDown)
+        host.PresentationKey(message.Key);
 
     bool verdict = false;
     if (IsKeyMessage(message.Code))

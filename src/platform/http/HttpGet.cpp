@@ -52,7 +52,8 @@ HttpResponse HttpGet(const HttpRequest& request, const std::atomic<bool>* cancel
         QNetworkRequest get(address);
         // Redirects are followed here, so that each target's scheme is checked first.
         get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        get.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(request.UserAgent));
+        if (!request.UserAgent.empty())
+            get.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(request.UserAgent));
         get.setTransferTimeout(request.ReadTimeoutMs);
 
         std::unique_ptr<QNetworkReply> reply(manager.get(get));
