@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "app/ExitBannerStep.h"
+#include "app/ContentUpdates.h"
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
 #include "app/Presentation.h"
@@ -333,8 +334,17 @@ void TSSWindow::CreateShowRun()
         m_show->StartMusic();
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
-    // FIXME: the content update service starts here when enabled.
+    StartContentUpdates();
     StartRssReader();
+}
+
+void TSSWindow::StartContentUpdates()
+{
+    const SaverSession& s = *m_session;
+    if (!m_show || Modes().PresentationMode || s.Settings.DisableAutoupdate || s.Trailer.AutoUpdates == 0)
+        return;
+    m_updates = std::make_unique<ContentUpdates>(*m_session);
+    m_updates->Start();
 }
 
 void TSSWindow::StartRssReader()
@@ -358,7 +368,11 @@ void TSSWindow::StartRssReader()
 
 void TSSWindow::StopNetworkThreads()
 {
-    // A download in progress is broken off, so the join below returns at once.
+    // A download in progress is broken off, so the joins below return at once.
+    if (m_updates) {
+        m_updates->Stop();
+        m_updates.reset();
+    }
     if (m_show)
         m_show->Overlays().RssSource = nullptr;
     if (RssThread) {

@@ -19,6 +19,7 @@ class TPlaylistWindow;
 
 class ApplicationMessageHook;
 class TRssReaderThread;
+class ContentUpdates;
 class HostWindowWatch;
 class PresentationController;
 class ShowController;
@@ -95,6 +96,9 @@ private:
     // The feed reader of a full-screen run, when the package lists feeds and the user has
     // not turned them off; the RSS box takes its items.
     void StartRssReader();
+    // The content update service of a full-screen run, when the package enables it and the
+    // user has not turned it off.
+    void StartContentUpdates();
     void StopNetworkThreads();
     void CreatePresentationToolbar();
     void CreateDialogRun();
@@ -122,6 +126,8 @@ private:
     std::unique_ptr<ApplicationMessageHook> m_messageHook;
     // The feed reader; none when the feature is off.
     std::unique_ptr<TRssReaderThread> RssThread;
+    // The content update service; none when the feature is off.
+    std::unique_ptr<ContentUpdates> m_updates;
     std::unique_ptr<PresentationController> m_presentation;  // presentation runs only
     ExitFilterState m_exit;
     bool m_closeHandlerInstalled = true;
