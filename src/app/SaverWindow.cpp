@@ -21,6 +21,7 @@
 #include "app/Presentation.h"
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
+#include "app/WallpaperStep.h"
 #include "common/Random.h"
 #include "config/AboutWindow.h"
 #include "config/ConfigBanner.h"
@@ -239,8 +240,12 @@ void TSSWindow::ConfigurationActivation()
         EnableDisplayPropertiesWindow(false);
     OnConfigBoxActive();
     // The window takes the panel's size, which its layouts give from the captions and the
-    // desktop's font, and never less than the design size.
-    adjustSize();
+    // desktop's font, never less than the design size and, where the panel can give way (its
+    // page tabs scroll), no more than the screen.
+    QSize size = layout()->sizeHint();
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        size = size.boundedTo(primary->availableGeometry().size());
+    setFixedSize(size.expandedTo(layout()->minimumSize()));
     if (QScreen* primary = QGuiApplication::primaryScreen())
         move(primary->availableGeometry().center() - rect().center());
 }
@@ -275,8 +280,6 @@ void TSSWindow::BuildConfigurationPanel()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_cfgBox);
-    // A dialog border: the window is as large as the panel needs, no more and no less.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     btnClose = m_cfgBox->btnClose;
     connect(m_cfgBox, &CfgBox::CloseRequested, this, &TSSWindow::btnCloseClick);
 }
@@ -682,7 +685,8 @@ void TSSWindow::SetCursorVisible(bool visible)
 
 void TSSWindow::SetWallpaperFromCurrentPicture()
 {
-    // FIXME: the wallpaper command runs here.
+    if (m_show)
+        SetCurrentImageAsWallpaper(*m_show, *m_session);
 }
 
 void TSSWindow::TimerTimer()

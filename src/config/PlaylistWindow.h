@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/SoundPreview.h"
+#include "platform/QtMediaPlayer.h"
 
 class QLabel;
 class QListWidget;
@@ -71,7 +71,8 @@ private:
     QString m_initialFolder;
     QString m_filter;
     FileChooser m_chooseFiles;
-    SoundPreview MPlay;
+    // The preview player; it is not stopped when the editor closes.
+    QtMediaPlayer MPlay;
 };
 
 }  // namespace lumivane

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "config/PlaylistWindow.h"
-#include "config/SoundPreview.h"
+#include "config/AudioFileTypes.h"
 #include "package/CustomPlaylist.h"
 #include "package/RegistryStore.h"
 

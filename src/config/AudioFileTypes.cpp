@@ -1,49 +1,10 @@
-#include "config/SoundPreview.h"
+#include "config/AudioFileTypes.h"
 
-#include <QAudioOutput>
 #include <QMediaFormat>
-#include <QMediaPlayer>
 #include <QMimeType>
-#include <QUrl>
+#include <vector>
 
 namespace lumivane {
-
-SoundPreview::SoundPreview() = default;
-
-SoundPreview::~SoundPreview()
-{
-    if (m_player)
-        m_player->stop();
-}
-
-void SoundPreview::MakePlayer()
-{
-    if (m_player)
-        return;
-    m_output = std::make_unique<QAudioOutput>();
-    m_player = std::make_unique<QMediaPlayer>();
-    m_player->setAudioOutput(m_output.get());
-}
-
-void SoundPreview::Open(const QString& path)
-{
-    MakePlayer();
-    m_player->setSource(QUrl::fromLocalFile(path));
-}
-
-void SoundPreview::Play()
-{
-    if (m_player)
-        m_player->play();
-}
-
-void SoundPreview::Close()
-{
-    if (!m_player)
-        return;
-    m_player->stop();
-    m_player->setSource(QUrl());
-}
 
 namespace {
 
