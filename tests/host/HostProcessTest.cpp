@@ -122,6 +122,12 @@ protected:
         environment.insert(QStringLiteral("LUMIVANE_OPEN_COMMAND"), QStringLiteral("/usr/bin/touch"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(Path("")));
         environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+        // In a sanitizer build the whole engine loads the sound server's client library and
+        // other system libraries through Qt's plugins, and some of them keep allocations to
+        // the end of the process that the leak checker cannot always trace to them. These
+        // tests are about how the process ends; the engine's own leaks are checked by the
+        // tests that run it in their own process.
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         if (!hostWindow.empty())
             environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), QString::fromStdString(hostWindow));
         if (display.empty()) {
@@ -184,6 +190,21 @@ TEST_F(HostProcessTest, EachTerminationSignalEndsAFullScreenRunInOrder)
     }
 }
 
+TEST_F(HostProcessTest, ASecondSignalEndsTheProcessAtOnce)
+{
+    Start({QStringLiteral("/s")}, {});
+    ASSERT_TRUE(WaitForTrace("Time taken to end LoadImage")) << m_trace;
+    // Both arrive together when the process goes on: the first starts the orderly end, the
+    // second cuts it short.
+    Signal(SIGSTOP);
+    Signal(SIGINT);
+    Signal(SIGTERM);
+    Signal(SIGCONT);
+    ASSERT_TRUE(m_engine.waitForFinished(kEndMs));
+    EXPECT_EQ(m_engine.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(m_engine.exitCode() == 128 + SIGINT || m_engine.exitCode() == 128 + SIGTERM) << m_engine.exitCode();
+}
+
 TEST_F(HostProcessTest, ASettingsRunEndsOnSigtermAndKeepsTheSettings)
 {
     Start({QStringLiteral("/c")}, {});
@@ -232,7 +253,13 @@ TEST_F(HostProcessTest, ConventionsOfTheCommandLine)
 
 class HostWindowTest : public HostProcessTest {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<XServer>(); }
+    static void SetUpTestSuite()
+    {
+        s_server = std::make_unique<XServer>();
+        // The engine's windows come and go under the test's requests; an error about one
+        // that has just gone is an answer here, not a reason to end the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     static void TearDownTestSuite() { s_server.reset(); }
 
     void SetUp() override
@@ -276,7 +303,10 @@ protected:
     // Whether the window shows a pixel of the colour (0xRRGGBB) at its centre.
     bool ShowsAtCentre(Window window, unsigned long rgb)
     {
-        const Size size = SizeOf(window);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_x, window, &attributes) || attributes.map_state != IsViewable)
+            return false;
+        const Size size{attributes.width, attributes.height};
         XImage* image = XGetImage(m_x, window, size.Width / 2, size.Height / 2, 1, 1, AllPlanes, ZPixmap);
         if (!image)
             return false;
