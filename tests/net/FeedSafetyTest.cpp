@@ -73,6 +73,23 @@ TEST(FeedSafety, BrokenBytesAndDatesKeepWhatWasReadable)
     EXPECT_THROW(ParseFeed(QByteArray("<html><body>not a feed</body></html>")), FeedError);
 }
 
+TEST(FeedParsing, SlipsOfRealFeedsAreReadPast)
+{
+    // Undeclared HTML entities, blank lines before the declaration, relative Atom links.
+    const ParsedFeed entities = ParseFeed("\n\n<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item>"
+                                          "<title>caf&eacute;&nbsp;&amp;&unknown;</title></item></channel></rss>");
+    ASSERT_EQ(entities.Items.size(), 1u);
+    EXPECT_TRUE(entities.Problem.empty()) << entities.Problem;
+    EXPECT_EQ(entities.Items[0].Title, "caf\u00E9\u00A0&&unknown;");
+
+    const ParsedFeed atom = ParseFeed("<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://example.org/blog/\">"
+                                      "<entry xml:base=\"posts/\"><title>t</title><link href=\"1.html\"/></entry>"
+                                      "<entry><title>u</title><link href=\"https://other.example/x\"/></entry></feed>");
+    ASSERT_EQ(atom.Items.size(), 2u);
+    EXPECT_EQ(atom.Items[0].Link, "http://example.org/blog/posts/1.html");
+    EXPECT_EQ(atom.Items[1].Link, "https://other.example/x");
+}
+
 TEST(FeedParsing, FallbacksAndLinksFollowTheirRanks)
 {
     const ParsedFeed feed = ParseFeed(Rss(
