@@ -366,6 +366,7 @@ private:
                     m_capture->Text += u'"';
                 }
                 m_capture->Text += u'>';
+                CapText();
             }
             return;
         }
@@ -421,6 +422,7 @@ private:
                     m_capture->Text += u"</";
                     m_capture->Text += *m_capture->Open.back();
                     m_capture->Text += u'>';
+                    CapText();
                 }
                 m_capture->Open.pop_back();
             }
@@ -468,6 +470,14 @@ private:
             AppendEscaped(out, text.left(room));
         else
             out += text.left(room);
+        CapText();
+    }
+
+    // Escapes and tags can carry a text past its bound: it is cut there, mark-up or not.
+    void CapText()
+    {
+        if (m_capture->Text.size() > static_cast<qsizetype>(m_limits.MaxTextCharacters))
+            m_capture->Text.truncate(static_cast<qsizetype>(m_limits.MaxTextCharacters));
     }
 
     void FinishCapture()

@@ -39,6 +39,12 @@ TEST(FeedSafety, HugeTextsAndItemCountsAreBounded)
     ASSERT_EQ(longTitle.Items.size(), 1u);
     EXPECT_EQ(longTitle.Items[0].Title.size(), limits.MaxTextCharacters);
 
+    // Mark-up inside a description counts too, attributes included.
+    const ParsedFeed longAttribute = ParseFeed(
+        Rss("<item><description><a href=\"" + std::string(1024 * 1024, 'h') + "\">x</a>&lt;&lt;</description></item>"));
+    ASSERT_EQ(longAttribute.Items.size(), 1u);
+    EXPECT_LE(longAttribute.Items[0].Description.size(), limits.MaxTextCharacters);
+
     std::string many;
     for (int i = 0; i < 100000; ++i)
         many += "<item><title>t</title></item>";
