@@ -20,7 +20,8 @@ namespace {
 
 using namespace lumivane;
 
-constexpr const char* kUsage = "usage: lumivane-feed FILE-or-URL [--json]\n";
+constexpr const char* kUsage = "usage: lumivane-feed FILE-or-URL [--json]\n"
+                               "       lumivane-feed --help | --version\n";
 
 ParsedFeed ReadFeedFile(const std::string& path)
 {
@@ -77,8 +78,17 @@ int main(int argc, char** argv)
         if (argument == "--json") {
             json = true;
         } else if (argument == "--help" || argument == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage
+                      << "Reads a feed (a file, or an http or https address) with the saver's own reader and\n"
+                         "prints every item: title, link, description and date (UTC), and the feed's dialect.\n"
+                         "--json prints one object {\"dialect\": ..., \"items\": [...]} instead.\n";
             return 0;
+        } else if (argument == "--version") {
+            std::cout << "lumivane-feed " << LUMIVANE_VERSION << "\n";
+            return 0;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            std::cerr << "lumivane-feed: unknown option " << argument << "\n" << kUsage;
+            return 2;
         } else if (source.empty()) {
             source = argument;
         } else {
