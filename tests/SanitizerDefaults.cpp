@@ -5,19 +5,33 @@ extern "C" {
 
 // Qt's font database leaves fontconfig's caches to the end of the process, and fontconfig
 // never frees them; the leak checker would report them after every program that draws text.
-// GLib's type system, GStreamer's plugin registry and PulseAudio's client keep their
-// process-wide state to the end as well; Qt Multimedia's players live on them.
+// Qt Multimedia's GStreamer back end does the same with what it sets up once per process
+// (GLib's type system, GStreamer's plugin registry, the PulseAudio contexts of the device
+// monitor and of the players), for every program that plays a sound or asks which formats
+// can be played. One of them, an error text of GStreamer's Vulkan probe, shows only libc's
+// vasprintf in its short stack; this code base calls no vasprintf.
 const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgstreamer-1.0.so\n"
-           "leak:libpulse.so\n"
-           "leak:libpulsecommon\n"
-           "leak:libgstreamermediaplugin.so\n"
-           "leak:libQt6Multimedia.so\n"
-           "leak:vasprintf\n";
+    return "leak:libfontconfig.so
+"
+           "leak:QPlatformMediaIntegration::instance
+"
+           "leak:libglib-2.0.so
+"
+           "leak:libgobject-2.0.so
+"
+           "leak:libgstreamer-1.0.so
+"
+           "leak:libgstreamermediaplugin.so
+"
+           "leak:libQt6Multimedia.so
+"
+           "leak:libpulse.so
+"
+           "leak:libpulsecommon
+"
+           "leak:__vasprintf_internal
+";
 }
 
 // Where undefined behaviour was found is only half of it: how the program got there too.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "SoundSink.h"
 #include "common/Geometry.h"
 #include "pack/PackageWriter.h"
 
@@ -111,7 +112,8 @@ protected:
     std::string Path(const std::string& name) const { return m_folder.filePath(QString::fromStdString(name)).toStdString(); }
 
     // Starts the saver with the trace on standard error; `display` empty means offscreen.
-    void Start(const QStringList& arguments, const std::string& display, const std::string& hostWindow = {})
+    void Start(const QStringList& arguments, const std::string& display, const std::string& hostWindow = {},
+               const std::string& saver = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LUMIVANE_TEMP_DIR"), QString::fromStdString(m_temp));
@@ -138,7 +140,7 @@ protected:
         }
         m_engine.setProcessEnvironment(environment);
         m_engine.setWorkingDirectory(m_folder.path());
-        m_engine.start(QString::fromStdString(m_saver), arguments);
+        m_engine.start(QString::fromStdString(saver.empty() ? m_saver : saver), arguments);
         ASSERT_TRUE(m_engine.waitForStarted(kStartMs));
     }
 
@@ -188,6 +190,28 @@ TEST_F(HostProcessTest, EachTerminationSignalEndsAFullScreenRunInOrder)
         ExpectCleanEnd();
         EXPECT_NE(m_trace.find("Signal " + std::to_string(signal) + " received"), std::string::npos) << m_trace;
     }
+}
+
+// The players are stopped and their work files deleted too: a video playing from the
+// temporary folder with music beside it.
+TEST_F(HostProcessTest, SigtermWhileAVideoAndMusicPlayLeavesNoTemporaryFile)
+{
+    const std::string clip = Path("clip.mpg");
+    if (!test::MakeClip(clip, 160, 120, 5.0))
+        GTEST_SKIP() << "ffmpeg cannot make the test clip";
+    pack::PackageDescription d;
+    d.Texts.SaverName = "Media Signal Test";
+    d.Trailer.Seconds = 30;
+    d.Items.push_back(pack::ItemFromFile(clip));
+    d.Items.push_back(pack::ItemFromBytes(pack::MakePicture(64, 48, 0xFFFF0000), ".PNG"));
+    d.Melodies.push_back(pack::ItemFromBytes(test::SineWav(20000), ".WAV", true));
+    const std::string saver = Path("media.scr");
+    pack::WritePackage(d, saver, LUMIVANE_ENGINE_PATH);
+
+    Start({QStringLiteral("/s")}, {}, {}, saver);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_temp + "/SSIMG.MPG"); }, kStartMs)) << m_trace;
+    Signal(SIGTERM);
+    ExpectCleanEnd();
 }
 
 TEST_F(HostProcessTest, ASecondSignalEndsTheProcessAtOnce)
