@@ -255,6 +255,7 @@ private:
     Bytes ReadData(const std::string& relative, const std::string& where)
     {
         const QString full = QDir(m_folder).filePath(QString::fromStdString(relative));
+        m_inputs.push_back(full.toStdString());
         try {
             return ReadFileBytes(full.toStdString());
         } catch (const PackError&) {
@@ -369,16 +370,24 @@ private:
         }
     }
 
+public:
+    std::vector<std::string> m_inputs;  // every file the manifest names
+
+private:
     std::string m_path;
     QString m_folder;
 };
 
 }  // namespace
 
-PackageDescription ParseManifest(const std::string& manifestPath)
+PackageDescription ParseManifest(const std::string& manifestPath, std::vector<std::string>* inputs)
 {
+    ManifestParser parser(manifestPath);
     try {
-        return ManifestParser(manifestPath).Parse();
+        PackageDescription description = parser.Parse();
+        if (inputs)
+            *inputs = parser.m_inputs;
+        return description;
     } catch (const PackError& error) {
         const std::string text = error.what();
         if (text.rfind(manifestPath, 0) == 0)
