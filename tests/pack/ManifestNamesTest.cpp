@@ -65,5 +65,16 @@ TEST(ManifestNames, WrongNamesSayWhatIsAccepted)
     }
 }
 
+// docs/manifest.md's example builds as it stands, with the files shipped beside it.
+TEST(ManifestNames, TheDocumentedExampleBuilds)
+{
+    const PackageDescription d = ParseManifest(std::string(LUMIVANE_SOURCE_DIR) + "/docs/example/autumn.json");
+    EXPECT_EQ(d.Texts.SaverName, "Autumn Walk");
+    ASSERT_EQ(d.Items.size(), 3u);
+    EXPECT_EQ(d.Items[0].Fields.Caption, "\x93Leaves\x94 \x96 5 \x80");
+    EXPECT_FALSE(d.Melodies.empty());
+    EXPECT_NO_THROW(BuildPackage(d));
+}
+
 }  // namespace
 }  // namespace lumivane::pack
