@@ -263,8 +263,11 @@ std::optional<std::int64_t> ParseW3cDate(std::string_view text)
                         return std::nullopt;
                     second = *s;
                     if (p < text.size() && (text[p] == '.' || text[p] == ',')) {
-                        ++p;
-                        if (!ReadNumber(text, p, 1, 32))
+                        // Fractions of a second are dropped, however many digits they have.
+                        const std::size_t start = ++p;
+                        while (p < text.size() && IsDigit(text[p]))
+                            ++p;
+                        if (p == start)
                             return std::nullopt;
                     }
                 }

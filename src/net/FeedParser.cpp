@@ -1,9 +1,12 @@
 #include "net/FeedParser.h"
 
 #include <QStringDecoder>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <array>
+#include <cctype>
 #include <optional>
+#include <vector>
 
 #include "net/FeedDate.h"
 
@@ -142,6 +145,47 @@ FieldChoice ChooseField(Ns ns, QStringView name)
 }
 
 // The entities of HTML that feeds use without declaring them (RSS 0.91's DTD names them).
+QString HtmlEntity(QStringView name);
+
+// Undeclared HTML entities as character references, and any other undeclared entity as its
+// literal text: "a&nbsp;b" reads as "a\u00A0b", "&foo;" as "&foo;". The five entities of XML
+// and character references are left alone.
+QByteArray ResolveHtmlEntities(const QByteArray& document)
+{
+    QByteArray out;
+    out.reserve(document.size());
+    qsizetype i = 0;
+    while (i < document.size()) {
+        const char c = document[i];
+        if (c != '&') {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < document.size() && end - i <= 32
+               && (std::isalnum(static_cast<unsigned char>(document[end])) || document[end] == '#'))
+            ++end;
+        if (end >= document.size() || document[end] != ';' || end == i + 1) {
+            out += "&amp;";
+            ++i;
+            continue;
+        }
+        const QByteArray name = document.mid(i + 1, end - i - 1);
+        if (name.startsWith('#') || name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") {
+            out += document.mid(i, end - i + 1);
+        } else {
+            const QString replacement = HtmlEntity(QString::fromLatin1(name));
+            if (replacement.size() == 1)
+                out += "&#" + QByteArray::number(replacement[0].unicode()) + ";";
+            else
+                out += "&amp;" + name + ";";
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
 QString HtmlEntity(QStringView name)
 {
     struct Entity {
@@ -287,6 +331,7 @@ private:
     void StartElement(QXmlStreamReader& xml)
     {
         ++m_depth;
+        PushBase(xml.attributes());
         if (m_depth > m_limits.MaxDepth) {
             m_feed.Problem = "elements nested more than " + std::to_string(m_limits.MaxDepth) + " deep";
             m_stop = true;
@@ -321,6 +366,7 @@ private:
                     m_capture->Text += u'"';
                 }
                 m_capture->Text += u'>';
+                CapText();
             }
             return;
         }
@@ -345,7 +391,7 @@ private:
             const QStringView rel = attributes.value(QLatin1StringView("rel"));
             const QString href = attributes.value(QLatin1StringView("href")).toString().trimmed();
             if (!href.isEmpty())
-                m_item->Offer(Field::Link, rel.isEmpty() || rel == u"alternate" ? 0 : 4, href.toStdString());
+                m_item->Offer(Field::Link, rel.isEmpty() || rel == u"alternate" ? 0 : 4, Resolved(href).toStdString());
             return;
         }
         Capture capture;
@@ -376,6 +422,7 @@ private:
                     m_capture->Text += u"</";
                     m_capture->Text += *m_capture->Open.back();
                     m_capture->Text += u'>';
+                    CapText();
                 }
                 m_capture->Open.pop_back();
             }
@@ -388,7 +435,29 @@ private:
             }
             m_item.reset();
         }
+        if (!m_bases.empty())
+            m_bases.pop_back();
         --m_depth;
+    }
+
+    // xml:base in scope of every element, so relative Atom links become absolute.
+    void PushBase(const QXmlStreamAttributes& attributes)
+    {
+        QUrl base = m_bases.empty() ? QUrl() : m_bases.back();
+        QStringView declared = attributes.value(QLatin1StringView("http://www.w3.org/XML/1998/namespace"), QLatin1StringView("base"));
+        if (declared.isEmpty())
+            declared = attributes.value(QLatin1StringView("xml:base"));
+        if (!declared.isEmpty())
+            base = base.resolved(QUrl(declared.toString()));
+        m_bases.push_back(base);
+    }
+
+    QString Resolved(const QString& href) const
+    {
+        const QUrl url(href);
+        if (m_bases.empty() || !m_bases.back().isValid() || m_bases.back().isEmpty() || !url.isRelative())
+            return href;
+        return m_bases.back().resolved(url).toString();
     }
 
     void AppendText(QStringView text)
@@ -401,6 +470,14 @@ private:
             AppendEscaped(out, text.left(room));
         else
             out += text.left(room);
+        CapText();
+    }
+
+    // Escapes and tags can carry a text past its bound: it is cut there, mark-up or not.
+    void CapText()
+    {
+        if (m_capture->Text.size() > static_cast<qsizetype>(m_limits.MaxTextCharacters))
+            m_capture->Text.truncate(static_cast<qsizetype>(m_limits.MaxTextCharacters));
     }
 
     void FinishCapture()
@@ -467,6 +544,7 @@ private:
     int m_itemDepth = 0;
     std::optional<ItemBuilder> m_item;
     std::optional<Capture> m_capture;
+    std::vector<QUrl> m_bases;
 };
 
 }  // namespace
@@ -497,8 +575,10 @@ ParsedFeed Parse(const QByteArray& document, std::string_view httpCharset, const
         xml.addData(document);
     FeedReader reader(limits, byPrefix);
     ParsedFeed feed = reader.Read(xml);
+    // A fault that a second reading mends is handed to the caller, which reads again.
     if ((!byPrefix && feed.Problem.find("Namespace prefix") != std::string::npos)
-        || (!lossyUtf8 && feed.Problem.find("incorrectly encoded") != std::string::npos))
+        || (!lossyUtf8 && feed.Problem.find("incorrectly encoded") != std::string::npos)
+        || (feed.Problem.find("Entity") != std::string::npos && feed.Problem.find("not declared") != std::string::npos))
         throw FeedError(feed.Problem);
     return feed;
 }
@@ -509,20 +589,34 @@ ParsedFeed ParseFeed(const QByteArray& document, std::string_view httpCharset, c
 {
     bool byPrefix = false;
     bool lossyUtf8 = false;
+    QByteArray source = document;
+    // Blank lines before the XML declaration, as some servers' templates send them.
+    qsizetype start = 0;
+    while (start < source.size() && (source[start] == ' ' || source[start] == '\n' || source[start] == '\r' || source[start] == '\t'))
+        ++start;
+    if (start > 0 && source.mid(start, 5) == "<?xml")
+        source.remove(0, start);
+    bool entitiesResolved = false;
     // Two slips of real feeds are read past, each by reading the document once more: a
     // prefix used without its declaration (then taken at its usual meaning), and bytes that
     // are not the UTF-8 they claim to be (then each bad sequence becomes U+FFFD).
     for (int attempt = 0;; ++attempt) {
         try {
-            return Parse(document, httpCharset, limits, byPrefix, lossyUtf8);
+            return Parse(source, httpCharset, limits, byPrefix, lossyUtf8);
         } catch (const FeedError& error) {
             const std::string_view message = error.what();
-            if (attempt < 2 && !byPrefix && message.find("Namespace prefix") != std::string_view::npos)
+            if (attempt < 3 && !byPrefix && message.find("Namespace prefix") != std::string_view::npos) {
                 byPrefix = true;
-            else if (attempt < 2 && !lossyUtf8 && message.find("incorrectly encoded") != std::string_view::npos)
+            } else if (attempt < 3 && !lossyUtf8 && message.find("incorrectly encoded") != std::string_view::npos) {
                 lossyUtf8 = true;
-            else
+            } else if (attempt < 3 && !entitiesResolved && message.find("not declared") != std::string_view::npos
+                       && message.find("Entity") != std::string_view::npos) {
+                // HTML's entities without a declaration, the commonest fault of real feeds.
+                entitiesResolved = true;
+                source = ResolveHtmlEntities(source);
+            } else {
                 throw;
+            }
         }
     }
 }

@@ -78,8 +78,8 @@ std::vector<CorpusRow> CorpusRows()
     std::set<std::string> datedEntries;
     for (auto& row : ReadTable(kCorpus + "/MANIFEST.tsv")) {
         const std::string& tier = row["tier"];
-        // feedparser's own normalisations and xml:base resolution are not the engine's.
-        if (tier != "core" && tier != "lenient" && tier != "xhtml-inline" && tier != "robustness")
+        // feedparser's own normalisations are not the engine's.
+        if (tier != "core" && tier != "lenient" && tier != "xhtml-inline" && tier != "robustness" && tier != "xmlbase")
             continue;
         if (row["field"] == "date") {
             // An entry with several dates lists the publication date first: that is the

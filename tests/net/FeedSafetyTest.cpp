@@ -39,6 +39,12 @@ TEST(FeedSafety, HugeTextsAndItemCountsAreBounded)
     ASSERT_EQ(longTitle.Items.size(), 1u);
     EXPECT_EQ(longTitle.Items[0].Title.size(), limits.MaxTextCharacters);
 
+    // Mark-up inside a description counts too, attributes included.
+    const ParsedFeed longAttribute = ParseFeed(
+        Rss("<item><description><a href=\"" + std::string(1024 * 1024, 'h') + "\">x</a>&lt;&lt;</description></item>"));
+    ASSERT_EQ(longAttribute.Items.size(), 1u);
+    EXPECT_LE(longAttribute.Items[0].Description.size(), limits.MaxTextCharacters);
+
     std::string many;
     for (int i = 0; i < 100000; ++i)
         many += "<item><title>t</title></item>";
@@ -71,6 +77,23 @@ TEST(FeedSafety, BrokenBytesAndDatesKeepWhatWasReadable)
 
     EXPECT_THROW(ParseFeed(QByteArray()), FeedError);
     EXPECT_THROW(ParseFeed(QByteArray("<html><body>not a feed</body></html>")), FeedError);
+}
+
+TEST(FeedParsing, SlipsOfRealFeedsAreReadPast)
+{
+    // Undeclared HTML entities, blank lines before the declaration, relative Atom links.
+    const ParsedFeed entities = ParseFeed("\n\n<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item>"
+                                          "<title>caf&eacute;&nbsp;&amp;&unknown;</title></item></channel></rss>");
+    ASSERT_EQ(entities.Items.size(), 1u);
+    EXPECT_TRUE(entities.Problem.empty()) << entities.Problem;
+    EXPECT_EQ(entities.Items[0].Title, "caf\u00E9\u00A0&&unknown;");
+
+    const ParsedFeed atom = ParseFeed("<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://example.org/blog/\">"
+                                      "<entry xml:base=\"posts/\"><title>t</title><link href=\"1.html\"/></entry>"
+                                      "<entry><title>u</title><link href=\"https://other.example/x\"/></entry></feed>");
+    ASSERT_EQ(atom.Items.size(), 2u);
+    EXPECT_EQ(atom.Items[0].Link, "http://example.org/blog/posts/1.html");
+    EXPECT_EQ(atom.Items[1].Link, "https://other.example/x");
 }
 
 TEST(FeedParsing, FallbacksAndLinksFollowTheirRanks)
