@@ -77,6 +77,8 @@ PresPanel::PresPanel(QWidget& parent, std::function<void(PresAction)> onAction) 
             TBXToolbar1->addSeparator();
         m_actions[which] = action;
     }
+    // The buttons sit in the middle of the dock, not at its left end.
+    TBXToolbar1->setFixedSize(TBXToolbar1->sizeHint());
     layout->addWidget(TBXToolbar1, 0, Qt::AlignCenter);
     hide();
 }

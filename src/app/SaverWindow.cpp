@@ -15,11 +15,13 @@
 #include <cstdio>
 
 #include "app/ExitBannerStep.h"
+#include "app/ContentUpdates.h"
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
 #include "app/Presentation.h"
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
+#include "app/WallpaperStep.h"
 #include "common/Random.h"
 #include "config/AboutWindow.h"
 #include "config/ConfigBanner.h"
@@ -28,6 +30,8 @@
 #include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
+#include "net/RssReader.h"
+#include "overlays/SaverOverlays.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
 #include "platform/HostWindowWatch.h"
@@ -96,7 +100,11 @@ TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
     FormCreate();
 }
 
-TSSWindow::~TSSWindow() { FormDestroy(); }
+TSSWindow::~TSSWindow()
+{
+    StopNetworkThreads();
+    FormDestroy();
+}
 
 // ---- Creation ---------------------------------------------------------------------------
 
@@ -232,8 +240,12 @@ void TSSWindow::ConfigurationActivation()
         EnableDisplayPropertiesWindow(false);
     OnConfigBoxActive();
     // The window takes the panel's size, which its layouts give from the captions and the
-    // desktop's font, and never less than the design size.
-    adjustSize();
+    // desktop's font, never less than the design size and, where the panel can give way (its
+    // page tabs scroll), no more than the screen.
+    QSize size = layout()->sizeHint();
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        size = size.boundedTo(primary->availableGeometry().size());
+    setFixedSize(size.expandedTo(layout()->minimumSize()));
     if (QScreen* primary = QGuiApplication::primaryScreen())
         move(primary->availableGeometry().center() - rect().center());
 }
@@ -268,8 +280,6 @@ void TSSWindow::BuildConfigurationPanel()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_cfgBox);
-    // A dialog border: the window is as large as the panel needs, no more and no less.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     btnClose = m_cfgBox->btnClose;
     connect(m_cfgBox, &CfgBox::CloseRequested, this, &TSSWindow::btnCloseClick);
 }
@@ -327,7 +337,51 @@ void TSSWindow::CreateShowRun()
         m_show->StartMusic();
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
-    // FIXME: the content update service and the RSS reader start here when enabled.
+    StartContentUpdates();
+    StartRssReader();
+}
+
+void TSSWindow::StartContentUpdates()
+{
+    const SaverSession& s = *m_session;
+    if (!m_show || Modes().PresentationMode || s.Settings.DisableAutoupdate || s.Trailer.AutoUpdates == 0)
+        return;
+    m_updates = std::make_unique<ContentUpdates>(*m_session);
+    m_updates->Start();
+}
+
+void TSSWindow::StartRssReader()
+{
+    const SaverSession& s = *m_session;
+    if (!m_show || Modes().PresentationMode || s.Settings.DisableRSS || s.Texts.RssUrls.empty())
+        return;
+    RssThread = std::make_unique<TRssReaderThread>(s.Texts.RssUrls, s.Trailer.RssFeedOrder != 0);
+    SaverOverlays& overlays = m_show->Overlays();
+    overlays.RssStyle = RssBoxStyleFromTrailer(s.Trailer);
+    overlays.RssSource = [this](std::string& title, std::string& description) {
+        TRssItem item;
+        if (!RssThread || !RssThread->NextItem(item))
+            return false;
+        title = std::move(item.Title);
+        description = std::move(item.Description);
+        return true;
+    };
+    RssThread->Start();
+}
+
+void TSSWindow::StopNetworkThreads()
+{
+    // A download in progress is broken off, so the joins below return at once.
+    if (m_updates) {
+        m_updates->Stop();
+        m_updates.reset();
+    }
+    if (m_show)
+        m_show->Overlays().RssSource = nullptr;
+    if (RssThread) {
+        RssThread->Terminate();
+        RssThread.reset();
+    }
 }
 
 void TSSWindow::CreatePresentationToolbar()
@@ -489,7 +543,7 @@ void TSSWindow::closeEvent(QCloseEvent* event)
 
 void TSSWindow::FormClose()
 {
-    // FIXME: the content update and RSS reader threads are asked to stop here.
+    StopNetworkThreads();
     m_closeHandlerInstalled = false;
     Trace("Form Close");
     TransitionAbort = true;
@@ -631,7 +685,8 @@ void TSSWindow::SetCursorVisible(bool visible)
 
 void TSSWindow::SetWallpaperFromCurrentPicture()
 {
-    // FIXME: the wallpaper command runs here.
+    if (m_show)
+        SetCurrentImageAsWallpaper(*m_show, *m_session);
 }
 
 void TSSWindow::TimerTimer()

@@ -106,6 +106,10 @@ public:
     void PrefetchItem(std::int32_t index) override;
     void LoadPreviewImage() override {}
     std::int32_t CurrentItem() const override;
+    // The last picture item composed, -1 before the first.
+    std::int32_t CurrentPicture() const { return m_composer ? m_composer->CurrentPicture : -1; }
+    // Paints the main window at once, outside the paint cycle.
+    void RepaintNow() { m_mainWindow.repaint(); }
     void RestorePaintHandlers() override;
     void StopGif() override;
     void AnimateGif() override;

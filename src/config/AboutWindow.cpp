@@ -90,7 +90,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent)
     root->addWidget(line);
 
     auto* buttons = new QHBoxLayout;
-    btnClose = new QPushButton(TranslatedCaption("Close"), this);
+    btnClose = new QPushButton(TranslatedCaption("Close", {}, kLongestButtonCaption), this);
     btnClose->setMinimumWidth(82);
     btnClose->setDefault(true);
     buttons->addStretch(1);

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -62,17 +63,22 @@ void SetCaption(QAbstractButton* control, std::string_view key, std::string_view
     control->setText(TranslatedCaption(key, suffix));
 }
 
+void SetButtonCaption(QPushButton* control, std::string_view key, std::string_view suffix = {})
+{
+    control->setText(TranslatedCaption(key, suffix, kLongestButtonCaption));
+}
+
 void SetCaption(QLabel* control, std::string_view key) { control->setText(TranslatedCaption(key)); }
 void SetCaption(QGroupBox* control, std::string_view key) { control->setTitle(TranslatedCaption(key)); }
 
 }  // namespace
 
-QString TranslatedCaption(std::string_view key, std::string_view suffix)
+QString TranslatedCaption(std::string_view key, std::string_view suffix, int longest)
 {
     QString text = QString::fromLatin1(Translate(key) + std::string(suffix));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.size() > kLongestCaption)
-        text = text.left(kLongestCaption) + QChar(0x2026);
+    if (text.size() > longest)
+        text = text.left(longest) + QChar(0x2026);
     return text;
 }
 
@@ -128,6 +134,15 @@ CfgBox::CfgBox(QWidget* parent) : QWidget(parent)
     PageControl->tabBar()->setElideMode(Qt::ElideRight);
     PageControl->setUsesScrollButtons(true);
     controls->addWidget(PageControl, 1);
+    // The pages before the buttons: the focus moves from the tabs through the page shown to
+    // the buttons, in the order the controls were made.
+    BuildGeneralPage();
+    BuildPositionPage();
+    BuildEffectsPage();
+    BuildSoundPage();
+    BuildBehaviorPage();
+    BuildFeaturesPage();
+    PageControl->setCurrentIndex(0);
 
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(0, 21, 0, 0);
@@ -148,21 +163,14 @@ CfgBox::CfgBox(QWidget* parent) : QWidget(parent)
     controls->addLayout(buttons);
     root->addWidget(ConfigControlsPanel, 1);
 
-    BuildGeneralPage();
-    BuildPositionPage();
-    BuildEffectsPage();
-    BuildSoundPage();
-    BuildBehaviorPage();
-    BuildFeaturesPage();
-    PageControl->setCurrentIndex(0);
-
     connect(btnAbout, &QPushButton::clicked, this, &CfgBox::btnAboutClick);
     connect(btnWebsite, &QPushButton::clicked, this, &CfgBox::btnWebsiteClick);
     connect(btnClose, &QPushButton::clicked, this, &CfgBox::CloseRequested);
     connect(imgBanner, &BannerImage::Clicked, this, &CfgBox::imgBannerClick);
+    // The dialog opens with the focus on the pages; the banner's link comes last.
+    setTabOrder(btnClose, imgBanner);
+    PageControl->tabBar()->setFocus();
 
-    // Tab order: the banner, the page tabs and the page's controls, then the buttons.
-    setTabOrder(imgBanner, PageControl);
     RenameFormControls();
 }
 
@@ -417,9 +425,9 @@ void CfgBox::BuildFeaturesPage()
 
 void CfgBox::RenameFormControls()
 {
-    SetCaption(btnAbout, "About", "...");
-    SetCaption(btnClose, "Close");
-    SetCaption(btnWebsite, "Website", "...");
+    SetButtonCaption(btnAbout, "About", "...");
+    SetButtonCaption(btnClose, "Close");
+    SetButtonCaption(btnWebsite, "Website", "...");
     SetCaption(Label12, "&Display each image for");
     SetCaption(Label13, "seconds");
     SetCaption(rbMixed, "&Shuffle");
@@ -443,8 +451,8 @@ void CfgBox::RenameFormControls()
     SetCaption(rbSizeFill, "R&esize to fill screen *");
     PageControl->setTabText(PageControl->indexOf(tsEffects), TranslatedCaption("Effects"));
     SetCaption(GroupBox9, "Selection");
-    SetCaption(btnSelectAll, "Select All");
-    SetCaption(btnSelectNone, "Select None");
+    SetButtonCaption(btnSelectAll, "Select All");
+    SetButtonCaption(btnSelectNone, "Select None");
     SetCaption(GroupBox6, "Speed");
     SetCaption(Label16, "Smooth");
     SetCaption(Label26, "Fast");
@@ -576,6 +584,9 @@ void CfgBox::PreparePlaylistGroup(const TPackageTrailer& trailer)
         rbPlayMyOwn->hide();
         rbPlayBuiltIn->hide();
         btnPlaylistEditor->hide();
+        // No gap above the boxes once the choice above them is gone.
+        if (auto* grid = qobject_cast<QGridLayout*>(gbPlaylist->layout()))
+            grid->setRowMinimumHeight(2, 0);
     }
     if (trailer.MelodyCount == 0) {
         rbPlayMyOwn->setChecked(true);

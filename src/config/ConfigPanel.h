@@ -209,8 +209,11 @@ private:
 // A caption through the translation table with its suffix, as a widget shows it: line
 // breaks of the table become line breaks, and a caption of absurd length is cut (with an
 // ellipsis) so that it cannot push the dialog off the screen.
-QString TranslatedCaption(std::string_view key, std::string_view suffix = {});
-// The longest caption shown whole.
-inline constexpr int kLongestCaption = 120;
+// The longest caption shown whole: twice the longest the dialog has and more, so no real
+// translation is cut.
+inline constexpr int kLongestCaption = 100;
+// The same for the buttons beside and below the pages, which share their column's width.
+inline constexpr int kLongestButtonCaption = 32;
+QString TranslatedCaption(std::string_view key, std::string_view suffix = {}, int longest = kLongestCaption);
 
 }  // namespace lumivane

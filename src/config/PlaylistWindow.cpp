@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/Trace.h"
+#include "config/AudioFileTypes.h"
 #include "config/ConfigPanel.h"
 #include "package/CustomPlaylist.h"
 #include "package/RegistryStore.h"
@@ -65,9 +66,9 @@ TPlaylistWindow::TPlaylistWindow(RegistryStore& store, std::string saverName, QW
 
     auto* column = new QVBoxLayout;
     column->setSpacing(7);
-    btnMelodyAdd = new QPushButton(TranslatedCaption("Add"), this);
-    btnMelodyDelete = new QPushButton(TranslatedCaption("Remove"), this);
-    btnMelodyDelAll = new QPushButton(TranslatedCaption("Remove All"), this);
+    btnMelodyAdd = new QPushButton(TranslatedCaption("Add", {}, kLongestButtonCaption), this);
+    btnMelodyDelete = new QPushButton(TranslatedCaption("Remove", {}, kLongestButtonCaption), this);
+    btnMelodyDelAll = new QPushButton(TranslatedCaption("Remove All", {}, kLongestButtonCaption), this);
     for (QPushButton* button : {btnMelodyAdd, btnMelodyDelete, btnMelodyDelAll}) {
         button->setMinimumWidth(kButtonWidth);
         button->setAutoDefault(false);
@@ -90,7 +91,7 @@ TPlaylistWindow::TPlaylistWindow(RegistryStore& store, std::string saverName, QW
     sound->addWidget(btnStop);
     column->addLayout(sound);
     column->addStretch(1);
-    btnClose = new QPushButton(TranslatedCaption("Close"), this);
+    btnClose = new QPushButton(TranslatedCaption("Close", {}, kLongestButtonCaption), this);
     btnClose->setMinimumWidth(kButtonWidth);
     btnClose->setDefault(true);
     column->addWidget(btnClose);
@@ -208,14 +209,22 @@ void TPlaylistWindow::btnPlayClick()
     const QByteArray bytes = lbMelodies->item(row)->data(kPathRole).toByteArray();
     const QString path = QFile::decodeName(bytes);
     if (!bytes.isEmpty() && QFileInfo(path).isFile()) {
-        MPlay.Close();
-        MPlay.Open(path);
-        MPlay.Play();
+        if (!MPlay)
+            MPlay = std::make_unique<QtMediaPlayer>();
+        MPlay->Close();
+        if (MPlay->Open(path.toStdString()))
+            MPlay->Play();
+        else
+            Trace("No sound can be played: " + path.toStdString());
     } else {
         ShowErrorMessage(QGuiApplication::applicationDisplayName().toStdString(), "Specified file does not exist.");
     }
 }
 
-void TPlaylistWindow::btnStopClick() { MPlay.Close(); }
+void TPlaylistWindow::btnStopClick()
+{
+    if (MPlay)
+        MPlay->Close();
+}
 
 }  // namespace lumivane

@@ -3,10 +3,11 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "config/SoundPreview.h"
+#include "platform/QtMediaPlayer.h"
 
 class QLabel;
 class QListWidget;
@@ -71,7 +72,9 @@ private:
     QString m_initialFolder;
     QString m_filter;
     FileChooser m_chooseFiles;
-    SoundPreview MPlay;
+    // The preview player, made on the first Play so that an editor never played opens no
+    // sound device; it is not stopped when the editor closes.
+    std::unique_ptr<QtMediaPlayer> MPlay;
 };
 
 }  // namespace lumivane

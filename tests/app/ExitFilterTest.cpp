@@ -120,14 +120,16 @@ TEST_F(ExitFilterTest, F1ChoosesItsAddressOnlyWhenItEndsTheSaver)
     EXPECT_EQ(state.ExitUrl, "https://help.example/");
 }
 
-TEST_F(ExitFilterTest, F2WithTheWallpaperKeyNeverEndsButItsReleaseDoes)
+TEST_F(ExitFilterTest, F2WithTheWallpaperKeyEndsNeitherOnItsPressNorOnItsRelease)
 {
     ExitFilterState state = AllOff();
     state.ExitKeyboard = true;
     state.WallpaperKey = true;
     EXPECT_FALSE(DeactivateScrSaver(Key(SaverMessageCode::KeyDown, kKeyF2), state, host));
     EXPECT_EQ(host.WallpaperSet, 1);
-    EXPECT_TRUE(DeactivateScrSaver(Key(SaverMessageCode::KeyUp, kKeyF2), state, host));
+    EXPECT_FALSE(DeactivateScrSaver(Key(SaverMessageCode::KeyUp, kKeyF2), state, host));
+    EXPECT_EQ(host.WallpaperSet, 1);
+    EXPECT_TRUE(DeactivateScrSaver(Key(SaverMessageCode::KeyUp, 0x41), state, host));
 
     state.WallpaperKey = false;
     EXPECT_TRUE(DeactivateScrSaver(Key(SaverMessageCode::KeyDown, kKeyF2), state, host));

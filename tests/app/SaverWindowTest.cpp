@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -444,7 +445,7 @@ TEST_F(SaverWindowTest, AHostilePackageStillOpensTheDialogAndLosesNothingFromThe
     PackageDescription d = Demo();
     d.ConfigBanner.Data = pack::Bytes(5000, 0x41);  // not a picture
     d.Texts.WebsiteUrl = "javascript:alert(1)";
-    d.Texts.Translations = "[Screen Saver]\r\nClose=" + std::string(2000, 'x') + "\r\nGeneral=\r\nSpeed=&&&&\r\n";
+    d.Texts.Translations = "Screen Saver\r\nClose=" + std::string(2000, 'x') + "\r\nGeneral=\r\nSpeed=&&&&\r\n";
     const std::string saver = WriteSaver(d);
     RegistryStore store(m_registry);
     std::vector<std::string> rows;
@@ -460,6 +461,8 @@ TEST_F(SaverWindowTest, AHostilePackageStillOpensTheDialogAndLosesNothingFromThe
     EXPECT_FALSE(panel->BannerPlaceHolderPanel->isHidden());
     EXPECT_TRUE(panel->imgBanner->pixmap().isNull());
     EXPECT_LT(window.width(), 2000);
+    EXPECT_EQ(panel->btnClose->text().size(), kLongestButtonCaption + 1);
+    EXPECT_EQ(panel->GroupBox6->title(), QStringLiteral("&&&&"));
     TPlaylistWindow* editor = window.PlaylistWindow();
     editor->LoadCustomPlayList();
     editor->SaveCustomPlayList();

@@ -243,10 +243,10 @@ TEST_F(ConfigPanelTest, SelectAllStoresEveryEffectAndSelectNoneAnEmptyList)
 TEST_F(ConfigPanelTest, TheTranslationTableRenamesEveryCaptionItNames)
 {
     const std::string longText(2000, 'W');
-    BuildTranslationTable("[Screen Saver]\r\nWebsite=Webseite\r\nClose=Schlie\xdf" "en\r\n"
+    BuildTranslationTable("Screen Saver\r\nWebsite=Webseite\r\nClose=Schlie\xdf" "en\r\n"
                           "General=\r\n&Mute sounds=Ton && Musik &aus\r\nSpeed=" + longText + "\r\n"
                           "&Resize to fit screen=An den Bildschirm &anpassen\r\n",
-                          "[Screen Saver]");
+                          "Screen Saver");
     CfgBox panel;
     panel.RenameFormControls();
     EXPECT_EQ(panel.btnWebsite->text(), QStringLiteral("Webseite..."));

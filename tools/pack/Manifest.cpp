@@ -1,13 +1,20 @@
 #include "pack/Manifest.h"
 
+#include "common/Windows1252.h"
+#include "trans/EffectCatalogue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
+#include <cstdio>
 #include <functional>
+#include <optional>
+#include <span>
 #include <set>
 
 namespace lumivane::pack {
@@ -50,13 +57,13 @@ public:
         return value.toBool();
     }
 
-    // Texts are single-byte: every character must be Latin-1.
+    // Texts are single-byte: every character must be in Windows-1252.
     std::string Text(const std::string& key)
     {
         const QJsonValue value = Take(key);
         if (!value.isString())
             throw PackError(Where(key) + ": expected a string");
-        return Latin1(value.toString(), Where(key));
+        return SingleByte(value.toString(), Where(key));
     }
 
     QJsonObject Object(const std::string& key)
@@ -84,15 +91,19 @@ public:
                 throw PackError(Where(key.toStdString()) + ": unknown key");
     }
 
-    static std::string Latin1(const QString& text, const std::string& where)
+    // Texts are single-byte Windows-1252, the code page the engine reads them in.
+    static std::string SingleByte(const QString& text, const std::string& where)
     {
         std::string result;
         result.reserve(static_cast<std::size_t>(text.size()));
-        for (QChar c : text) {
-            if (c.unicode() > 0xFF)
-                throw PackError(where + ": character U+" + QString::number(c.unicode(), 16).toStdString() +
-                                " is not a single-byte (Latin-1) character");
-            result.push_back(static_cast<char>(c.unicode()));
+        for (const char32_t c : text.toUcs4()) {
+            const auto byte = UnicodeToWindows1252(c);
+            if (!byte) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+                throw PackError(where + ": character " + code + " is not in the Windows-1252 code page of the texts");
+            }
+            result.push_back(static_cast<char>(*byte));
         }
         return result;
     }
@@ -102,6 +113,88 @@ private:
     std::string m_where;
     std::set<std::string> m_used;
 };
+
+// Enumerated fields take names as well as numbers.
+struct NamedValue {
+    const char* Name;
+    int Value;
+};
+
+constexpr NamedValue kSizeModes[] = {{"fit", 0},    {"stretch", 1},       {"actual", 2}, {"actual-random", 3},
+                                     {"shrink", 4}, {"shrink-random", 5}, {"fill", 6}};
+constexpr NamedValue kItemSizeModes[] = {{"setting", -1}, {"fit", 0},    {"stretch", 1},       {"actual", 2},
+                                         {"actual-random", 3}, {"shrink", 4}, {"shrink-random", 5}, {"fill", 6}};
+constexpr NamedValue kOrders[] = {{"sequential", 0}, {"random", 1}, {"shuffle", 2}};
+constexpr NamedValue kGradients[] = {{"left-to-right-bands", 0}, {"top-to-bottom", 1}, {"left-to-right", 2},
+                                     {"ellipse", 3},            {"rectangle", 4},     {"edges-to-middle", 5},
+                                     {"sides-to-middle", 6},    {"triangles", 7},     {"corners", 8}};
+constexpr NamedValue kImageModes[] = {{"tile", 0}, {"fit", 1}, {"centre", 2}, {"fill", 3}};
+// Logo and caption corners.
+constexpr NamedValue kAnchors[] = {{"top-left", 0},    {"top-right", 1},     {"top-centre", 2}, {"bottom-left", 3},
+                                   {"bottom-right", 4}, {"bottom-centre", 5}, {"centre", 6}};
+// The RSS box, like the clock and the calendar, counts from the centre.
+constexpr NamedValue kOverlayPositions[] = {{"centre", 0},     {"top-left", 1},     {"top-right", 2},
+                                            {"top-centre", 3}, {"bottom-left", 4},  {"bottom-right", 5},
+                                            {"bottom-centre", 6}};
+
+std::span<const NamedValue> NamesOf(std::string_view field)
+{
+    if (field == "Stretch")
+        return kSizeModes;
+    if (field == "SizeMode")
+        return kItemSizeModes;
+    if (field == "DisplayOrder")
+        return kOrders;
+    if (field == "GradientStyle")
+        return kGradients;
+    if (field == "BackgroundImageMode")
+        return kImageModes;
+    if (field == "LogoPosition" || field == "LabelPosition")
+        return kAnchors;
+    if (field == "RssPosition")
+        return kOverlayPositions;
+    return {};
+}
+
+bool IsColourField(std::string_view field) { return field.find("Color") != std::string_view::npos; }
+
+// "center" is as good as "centre"; letter case does not count.
+std::string NormalName(const QString& text)
+{
+    return text.trimmed().toLower().replace(QStringLiteral("center"), QStringLiteral("centre")).toStdString();
+}
+
+// "#RRGGBB" in the engine's colour form 0x00BBGGRR (red in the low byte).
+std::optional<std::int64_t> HtmlColour(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const std::uint32_t rgb = match.captured(1).toUInt(nullptr, 16);
+    return std::int64_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+}
+
+// The effect list string from an array of effect numbers (0..120) and names.
+std::string EffectList(const QJsonArray& array, const std::string& where)
+{
+    std::string list;
+    for (int i = 0; i < array.size(); ++i) {
+        const QJsonValue value = array[i];
+        int number = -1;
+        if (value.isDouble() && value.toDouble() == double(value.toInt()))
+            number = value.toInt();
+        else if (value.isString())
+            for (const EffectInfo& effect : EffectCatalogue())
+                if (value.toString().trimmed().compare(QLatin1String(effect.Name), Qt::CaseInsensitive) == 0)
+                    number = effect.Number;
+        if (number < 1 || number > kEffectCount)
+            throw PackError(where + "[" + std::to_string(i) +
+                            "]: not an effect: give a number from 1 to 120 or a name (lumivane-effect --list)");
+        list.push_back(static_cast<char>(number));
+    }
+    return list;
+}
 
 class ManifestParser {
 public:
@@ -167,6 +260,33 @@ private:
         return computed.count(name) != 0;
     }
 
+    // An integer field: a number, a name of its enumeration or, for a colour, "#RRGGBB".
+    static std::int64_t IntegerOrName(ObjectReader& reader, const std::string& name)
+    {
+        const QJsonValue raw = reader.Raw().value(QString::fromStdString(name));
+        if (!raw.isString())
+            return reader.Integer(name, INT32_MIN, UINT32_MAX);
+        reader.Take(name);
+        if (IsColourField(name)) {
+            if (const auto colour = HtmlColour(raw.toString()))
+                return *colour;
+            throw PackError(reader.Where(name) + ": expected a colour \"#RRGGBB\" or a number, got \"" +
+                            raw.toString().toStdString() + "\"");
+        }
+        const std::span<const NamedValue> names = NamesOf(name);
+        const std::string wanted = NormalName(raw.toString());
+        std::string known;
+        for (const NamedValue& named : names) {
+            if (wanted == named.Name)
+                return named.Value;
+            known += std::string(known.empty() ? "" : ", ") + "\"" + named.Name + "\"";
+        }
+        if (names.empty())
+            throw PackError(reader.Where(name) + ": expected a number");
+        throw PackError(reader.Where(name) + ": \"" + raw.toString().toStdString() + "\" is not one of " + known +
+                        " or a number");
+    }
+
     // Fills the record fields present in the reader from the field table; record fields
     // listed in overrideNames go to overrides instead of the record.
     template <class Record>
@@ -182,7 +302,7 @@ private:
                 given->insert(name);
             switch (field.Kind) {
             case FieldKind::Int32: {
-                const std::int64_t value = reader.Integer(name, INT32_MIN, UINT32_MAX);
+                const std::int64_t value = IntegerOrName(reader, name);
                 if (isOverride(field.Name))
                     overrides[name] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
                 else
@@ -204,7 +324,9 @@ private:
             }
             case FieldKind::Chars:
             case FieldKind::ShortString: {
-                std::string text = reader.Text(name);
+                const QJsonValue raw = reader.Raw().value(QString::fromStdString(name));
+                std::string text =
+                    name == "ItemEffects" && raw.isArray() ? EffectList(reader.Array(name), reader.Where(name)) : reader.Text(name);
                 if (text.size() > std::size_t(field.Length))
                     throw PackError(reader.Where(name) + ": longer than " + std::to_string(field.Length) +
                                     " characters");
@@ -230,7 +352,9 @@ private:
             if (!reader.Has(name.c_str()))
                 continue;
             const QJsonValue value = reader.Raw().value(QString::fromStdString(name));
-            if (value.isObject()) {
+            if (name == "Effects" && value.isArray()) {
+                texts.*info.Text = EffectList(reader.Array(name), reader.Where(name));
+            } else if (value.isObject()) {
                 // {"file": "translations.txt"}: the text is the file's bytes.
                 ObjectReader fileReader(reader.Object(name), reader.Where(name));
                 const Bytes bytes = ReadData(fileReader.Text("file"), fileReader.Where("file"));
@@ -248,6 +372,7 @@ private:
     Bytes ReadData(const std::string& relative, const std::string& where)
     {
         const QString full = QDir(m_folder).filePath(QString::fromStdString(relative));
+        m_inputs.push_back(full.toStdString());
         try {
             return ReadFileBytes(full.toStdString());
         } catch (const PackError&) {
@@ -362,16 +487,24 @@ private:
         }
     }
 
+public:
+    std::vector<std::string> m_inputs;  // every file the manifest names
+
+private:
     std::string m_path;
     QString m_folder;
 };
 
 }  // namespace
 
-PackageDescription ParseManifest(const std::string& manifestPath)
+PackageDescription ParseManifest(const std::string& manifestPath, std::vector<std::string>* inputs)
 {
+    ManifestParser parser(manifestPath);
     try {
-        return ManifestParser(manifestPath).Parse();
+        PackageDescription description = parser.Parse();
+        if (inputs)
+            *inputs = parser.m_inputs;
+        return description;
     } catch (const PackError& error) {
         const std::string text = error.what();
         if (text.rfind(manifestPath, 0) == 0)
