@@ -222,7 +222,9 @@ void TSSWindow::CreateShowRun()
     }
     if (Modes().PresentationMode && !m_session->AllowPresentationMode())
         TerminateRequested() = true;
-    // FIXME: the Flash player host is created here when the package carries one.
+    // The Flash player starts here when the package has Flash items, whether or not it
+    // carries the Windows player module: the installed host plays them.
+    m_show->PrepareFlash();
     m_messageHook->Install();
     m_show->CreateSecondaryScreens();
     m_show->CreateAnimatedOverlays();
@@ -339,8 +341,10 @@ void TSSWindow::FinishScreenSaver(bool exit)
         Trace("FinishScreenSaver done");
         TransitionAbort = true;
         // With TransitionAbort set the slide animation stops without freezing a last frame.
-        if (m_show)
+        if (m_show) {
             m_show->StopGif();
+            m_show->Flash().Release();
+        }
         // FIXME: the video, the music and the enter sound stop here.
         if (!TransitionRunning.load())
             close();
@@ -409,7 +413,6 @@ void TSSWindow::FormClose()
         Trace("Freeing buffers");
         if (m_show)
             m_show->Release();
-        // FIXME: the Flash module is freed here once it exists (the show freed the overlays).
     } catch (const std::exception& error) {
         Trace(std::string("Err while form close : ") + error.what());
     }

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
@@ -17,9 +18,15 @@
 
 namespace lumivane {
 
-ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish)
+ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish,
+                               FlashPlayerFactory flashPlayers)
     : m_mainWindow(mainWindow), m_session(session), m_slideTimer(slideTimer), m_finish(std::move(finish)),
-      m_composition(mainWindow, [this] { m_finish(true); }), m_mainScreen(mainWindow), m_show(*this)
+      m_composition(mainWindow, [this] { m_finish(true); }), m_mainScreen(mainWindow), m_show(*this),
+      m_flash(mainWindow, std::move(flashPlayers),
+              FlashPlayback::Hooks{[this] { m_show.ShowNextItemNow(); }, [this] { RepaintScreens(); },
+                                   [this](bool exit) { m_finish(exit); }, [this] { return m_session.Settings.Mute; },
+                                   [this] { return m_session.Settings.ExitMouseMove; },
+                                   [this] { return m_session.Settings.Stretch; }})
 {
     // The static overlays exist from the start, empty until a picture is composed.
     m_overlays = std::make_unique<SaverOverlays>(m_screens);
@@ -57,6 +64,7 @@ void ShowController::PrepareBackgrounds()
     m_composer->StartTransition = [this](const TransitionRequest& request) { StartTransitionFor(request); };
     m_composer->ReadCancelled = [this] { return m_composition.PollCancelled(); };
     m_composer->SetStaticOverlays(m_overlays.get());
+    m_composer->SetMedia(static_cast<MediaHooks*>(this));
     m_overlays->Items = &m_session.Items;
     // The first picture of a run is shown without a transition.
     m_composer->ShowDirectly = true;
@@ -123,6 +131,7 @@ void ShowController::Release()
     // The worker paints into the screens: it is stopped and joined before they go.
     m_transitions.Close();
     m_gifTimer.stop();
+    m_flash.Release();
     if (m_composer)
         m_composer->SetSlideAnimation(nullptr);
     m_animation.reset();
@@ -209,6 +218,16 @@ void ShowController::AnimateGif()
 {
     if (m_animation)
         m_animation->AnimateGif();
+}
+
+void ShowController::PrepareFlash() { m_flash.Prepare(m_session.Items); }
+
+void ShowController::PlayFlashItem(int index, MemoryStream& data)
+{
+    if (index < 0 || index >= ItemCount())
+        throw std::out_of_range("Flash item");
+    m_flash.PlayFlashItem(m_session.Items[static_cast<std::size_t>(index)], data);
+    ClearDesktopStart();
 }
 
 void ShowController::Schedule(std::uint32_t delayMs)

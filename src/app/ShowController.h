@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CompositionGate.h"
+#include "app/FlashPlayback.h"
 #include "display/Composer.h"
 #include "display/Screens.h"
 #include "media/SlideAnimation.h"
@@ -35,10 +36,13 @@ private:
 // The show of a full-screen or presentation run: the screens and their forms, the
 // composition of items, the sequencer with the slide timer, and the transitions between
 // them. The saver window owns one and forwards its creation steps, paints and timer to it.
-class ShowController final : public SlideShowHost, private AnimationTimer, private SlideOverlayHooks {
+class ShowController final : public SlideShowHost, private AnimationTimer, private SlideOverlayHooks,
+                             private MediaHooks {
 public:
     using FinishRequest = std::function<void(bool exit)>;
-    ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish);
+    // Without a factory, Flash items play in the installed host (lumivane-flash).
+    ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish,
+                   FlashPlayerFactory flashPlayers = {});
     ~ShowController() override;
 
     // Creation steps, in the order the window runs them.
@@ -79,8 +83,11 @@ public:
     void RestorePaintHandlers() override;
     void StopGif() override;
     void AnimateGif() override;
-    bool FlashPlaying() const override { return false; }
-    void CloseAndStopFlash() override {}
+    bool FlashPlaying() const override { return m_flash.FlashPlaying(); }
+    void CloseAndStopFlash() override { m_flash.CloseAndStopFlash(); }
+    FlashPlayback& Flash() { return m_flash; }
+    // The player set-up at start: the Flash player starts when the package has Flash items.
+    void PrepareFlash();
     void RepaintScreens() override;
     bool VideoPlaying() const override { return false; }
     void BroadcastNewSlide() override;
@@ -97,6 +104,10 @@ private:
     // SlideOverlayHooks: the overlays on every tick of the slide animation.
     void DrawStaticOverlays(Bitmap32& target) override;
     std::optional<std::uint32_t> NextAnimatedOverlayChange(std::uint32_t now) const override;
+
+    // MediaHooks
+    void ClearFlashPlaying() override {}
+    void PlayFlashItem(int index, MemoryStream& data) override;
 
     void StartTransitionFor(const TransitionRequest& request);
     void TransitionFinished();
@@ -115,6 +126,7 @@ private:
     QTimer m_gifTimer;
     std::unique_ptr<SlideAnimation> m_animation;
     std::vector<std::unique_ptr<ScreenForm>> m_forms;
+    FlashPlayback m_flash;
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
     TransitionWorker m_transitions;

@@ -216,7 +216,10 @@ void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
     ItemData data = ReadItemData(index, *item);
     Lap("Time taken to read the item: ");
     if (flash) {
+        ShowMediaBackground();
         media.PlayFlashItem(index, data.Stream);
+        CurrentPicture = -1;
+        CurrentItem = index;
         return;
     }
     if (video) {
@@ -446,6 +449,19 @@ bool Composer::LoadMask(std::int32_t index, Bitmap32& bitmap) const
     picture.SetAlpha(255);
     bitmap = std::move(picture);
     return true;
+}
+
+void Composer::ShowMediaBackground()
+{
+    // A movie or clip plays in the media panel over screen 0's background with the logo;
+    // every screen shows its background, which is also its last frame from now on.
+    StaticOverlayHooks& overlays = m_overlays ? *m_overlays : NoOverlays();
+    overlays.DrawLogo(Surface(0));
+    for (int i = m_screens.ScreenCount - 1; i >= 0; --i) {
+        const Bitmap32& surface = Surface(i);
+        m_screens[i].Show(surface);
+        m_screens[i].KeepLastFrame(surface, KeepPicture::LastFrameOnly);
+    }
 }
 
 void Composer::ShowComposition()

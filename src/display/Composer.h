@@ -90,13 +90,14 @@ public:
     virtual void AnimateGif() {}
 };
 
-// FIXME: Flash and video items, music and enter sounds fill these in; until then Flash
-// and video items are read and then skipped, and no enter sound plays.
+// FIXME: video items, music and enter sounds fill these in; until then video items are
+// read and then skipped, and no enter sound plays. Without hooks Flash items are skipped.
 class MediaHooks {
 public:
     virtual ~MediaHooks() = default;
     virtual void ClearFlashPlaying() {}
-    // The movie's bytes (inflated) are in data; it plays on screen 0.
+    // The movie's bytes (as stored in its file) are in data; it plays on screen 0. Throws
+    // when the movie cannot be played: the item fails.
     virtual void PlayFlashItem(int /*index*/, MemoryStream& /*data*/) {}
     // The clip was written to workFile; it plays on screen 0 and the player deletes the file.
     virtual void PlayVideoItem(int /*index*/, const std::string& /*workFile*/) {}
@@ -173,6 +174,7 @@ private:
     void ApplyEffectsAndMask(const TSaverItem& item, PictureKind kind);
     void PlaceOnSurface(const TSaverItem& item, PictureKind kind, Bitmap32& surface);
     void ShowComposition();
+    void ShowMediaBackground();
     void RequestTransition(const TSaverItem& item);
     void Lap(const char* label);
 

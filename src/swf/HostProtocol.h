@@ -13,7 +13,7 @@ namespace lumivane {
 //
 // Engine to host:
 //   load <length>   then exactly <length> bytes: the movie (replaces the one playing)
-//   play | stop | mute <0|1> | size <width> <height> | is-playing | quit
+//   play | stop | unload | mute <0|1> | size <width> <height> | is-playing | quit
 // Host to engine:
 //   ready                 the player page is up and takes movies
 //   loaded <w> <h>        the movie's header was read by the player

@@ -21,6 +21,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <sys/prctl.h>
@@ -115,6 +116,7 @@ function loadMovie(url) {
   const loading = player.ruffle ? player.ruffle().load({url: url, allowScriptAccess: true}) : player.load({url: url, allowScriptAccess: true});
   Promise.resolve(loading).catch((err) => send({e: "error", m: String(err)}));
 }
+function lumivaneUnload() { if (player) { player.remove(); player = null; } }
 function lumivanePlay() { if (player) player.play(); }
 function lumivaneStop() { if (player) player.pause(); }
 function lumivaneIsPlaying() { return !!player && !!player.isPlaying; }
@@ -215,7 +217,7 @@ protected:
 
 class Host final : public QObject {
 public:
-    Host(QWebEngineView& view, PlayerFiles& files, PlayerPageView& page) : m_view(view), m_files(files), m_page(page)
+    Host(QWidget& view, PlayerFiles& files, PlayerPageView& page) : m_view(view), m_files(files), m_page(page)
     {
         m_page.Event = [this](const QJsonObject& e) { OnPageEvent(e); };
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
@@ -277,6 +279,9 @@ private:
             m_page.runJavaScript("lumivanePlay()");
         } else if (verb == "stop") {
             m_page.runJavaScript("lumivaneStop()");
+        } else if (verb == "unload") {
+            m_stopped = true;
+            m_page.runJavaScript("lumivaneUnload()");
         } else if (verb == "mute" && f.size() == 2) {
             Muted = f[1] == "1";
             m_page.runJavaScript(Muted ? "lumivaneMute(true)" : "lumivaneMute(false)");
@@ -346,7 +351,7 @@ private:
         }
     }
 
-    QWebEngineView& m_view;
+    QWidget& m_view;
     PlayerFiles& m_files;
     PlayerPageView& m_page;
     QSocketNotifier* m_input = nullptr;
@@ -430,21 +435,32 @@ int main(int argc, char** argv)
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
 
-    QWebEngineView view;
-    view.setContextMenuPolicy(Qt::NoContextMenu);
-    auto* page = new PlayerPageView(&profile, &view);
+    // The view lives in a plain holder window; the holder is what goes into the engine's
+    // panel (the view's own window may be made anew by the browser engine).
+    QWidget holder;
+    holder.setAttribute(Qt::WA_NativeWindow);
+    holder.setStyleSheet("background: black");
+    auto* layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new QWebEngineView(&holder);
+    layout->addWidget(view);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* page = new PlayerPageView(&profile, view);
     page->setBackgroundColor(Qt::black);
-    view.setPage(page);
-    Host host(view, files, *page);
+    view->setPage(page);
+    Host host(holder, files, *page);
     host.Muted = muted;
 
-    view.resize(width, height);
+    holder.resize(width, height);
+    view->setUrl(QUrl(kOrigin + "index.html"));
+    // Showing a top-level widget resets its window's parent, so the window goes into the
+    // engine's panel after it is shown.
+    holder.show();
     if (parent != 0) {
-        view.winId();
-        if (QWindow* foreign = QWindow::fromWinId(parent))
-            view.windowHandle()->setParent(foreign);
+        if (QWindow* foreign = QWindow::fromWinId(parent)) {
+            holder.windowHandle()->setParent(foreign);
+            holder.windowHandle()->setPosition(0, 0);
+        }
     }
-    view.setUrl(QUrl(kOrigin + "index.html"));
-    view.show();
     return app.exec();
 }

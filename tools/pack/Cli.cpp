@@ -4,7 +4,11 @@
 #include "pack/Manifest.h"
 #include "package/PackageError.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 namespace lumivane::pack {
 
@@ -44,6 +48,26 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     return 0;
 }
 
+// Flash items play only through the Flash host, which is installed apart from the engine.
+void WarnWithoutFlashPlayer(const PackageContents& contents, std::ostream& err)
+{
+    const auto isFlash = [](const TSaverItem& item) {
+        const QString type = QString::fromLatin1(item.Type.c_str()).toUpper();
+        return type == ".SWF" || type == ".FLA";
+    };
+    const auto flashItems = std::count_if(contents.Items.begin(), contents.Items.end(), isFlash);
+    if (flashItems == 0)
+        return;
+    QString host = qEnvironmentVariable("LUMIVANE_FLASH_HOST");
+    if (host.isEmpty()) {
+        const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + "/lumivane-flash";
+        host = QFileInfo(beside).isExecutable() ? beside : QStandardPaths::findExecutable("lumivane-flash");
+    }
+    if (host.isEmpty() || !QFileInfo(host).isExecutable())
+        err << "lumivane-pack: warning: the package has " << flashItems
+            << " Flash item(s), but lumivane-flash is not installed: they will be skipped\n";
+}
+
 int Inspect(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     bool json = false;
@@ -68,6 +92,7 @@ int Inspect(const std::vector<std::string>& arguments, std::ostream& out, std::o
             out << QJsonDocument(InspectToJson(contents)).toJson(QJsonDocument::Indented).toStdString();
         else
             InspectToText(contents, out);
+        WarnWithoutFlashPlayer(contents, err);
     } catch (const PackageError& error) {
         err << "lumivane-pack: " << file << ": " << error.what() << "\n";
         return 1;
