@@ -69,8 +69,11 @@ FlashHostProcess::FlashHostProcess(const QString& program, QWidget& panel, bool 
         arguments << "--mute";
     m_process.setProgram(program);
     m_process.setArguments(arguments);
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The browser engine talks a lot on standard error: shown only when tracing.
+    if (qEnvironmentVariableIntValue("LUMIVANE_TRACE") || qEnvironmentVariableIntValue("LUMIVANE_FLASH_DEBUG"))
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        m_process.setStandardErrorFile(QProcess::nullDevice());
     // The host dies with the engine, however the engine ends.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { ReadEvents(); });
