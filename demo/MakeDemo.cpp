@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -188,6 +189,33 @@ QImage PaintLogo()
     return image;
 }
 
+// The exit banner: thanks for watching, with the project's address.
+QImage PaintExitBanner()
+{
+    QImage image(480, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 200);
+    sky.setColorAt(0, QColor(40, 60, 120));
+    sky.setColorAt(1, QColor(200, 110, 90));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 200, 90));
+    painter.drawEllipse(QRectF(30, 60, 80, 80));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(30);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(130, 50, 340, 50), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Thanks for watching"));
+    font.setPixelSize(18);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(QRectF(130, 100, 340, 40), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Click to visit the Lumivane page"));
+    painter.end();
+    return image;
+}
+
 // The clock face: a disc with twelve marks; transparent outside the disc.
 QImage PaintClockFace(int size)
 {
@@ -287,13 +315,83 @@ QJsonArray OverlaySettings()
     };
 }
 
+// A mono 16-bit WAV file of the given samples.
+QByteArray Wav(const std::vector<std::int16_t>& samples, int rate)
+{
+    QByteArray wav;
+    const auto put32 = [&wav](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(static_cast<char>(v >> (8 * i)));
+    };
+    const auto put16 = [&wav](std::uint16_t v) {
+        wav.append(static_cast<char>(v));
+        wav.append(static_cast<char>(v >> 8));
+    };
+    const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
+    wav.append("RIFF");
+    put32(36 + dataSize);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);  // PCM
+    put16(1);  // mono
+    put32(static_cast<std::uint32_t>(rate));
+    put32(static_cast<std::uint32_t>(rate) * 2);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(dataSize);
+    for (const std::int16_t sample : samples)
+        put16(static_cast<std::uint16_t>(sample));
+    return wav;
+}
+
+// Plucked notes (a sine with a soft octave, fading out) laid one after another; a note of
+// frequency 0 is a rest.
+std::vector<std::int16_t> PlayNotes(const std::vector<double>& frequencies, double noteSeconds, int rate,
+                                    double loudness)
+{
+    const auto noteLength = static_cast<std::size_t>(noteSeconds * rate);
+    std::vector<double> mix(noteLength * (frequencies.size() + 2), 0.0);
+    for (std::size_t n = 0; n < frequencies.size(); ++n) {
+        if (frequencies[n] <= 0)
+            continue;
+        // Each note rings on for two note lengths beneath the next ones.
+        for (std::size_t i = 0; i < noteLength * 3; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double attack = std::min(1.0, t / 0.01);
+            const double envelope = attack * std::exp(-t * 3.0);
+            const double tone = std::sin(2 * M_PI * frequencies[n] * t) + 0.3 * std::sin(4 * M_PI * frequencies[n] * t);
+            mix[n * noteLength + i] += envelope * tone;
+        }
+    }
+    std::vector<std::int16_t> samples(mix.size());
+    for (std::size_t i = 0; i < mix.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(std::clamp(mix[i] * loudness, -1.0, 1.0) * 32767);
+    return samples;
+}
+
+// The demo's melody: a slow tune on a pentatonic scale, about 14 seconds.
+QByteArray MakeMelody()
+{
+    constexpr double C = 261.63, D = 293.66, E = 329.63, G = 392.00, A = 440.00, C5 = 523.25, D5 = 587.33;
+    const std::vector<double> tune = {E, G, A, C5, A, G, E, 0, D, E, G, A, G, E, D, 0,
+                                      E, G, A, C5, D5, C5, A, G, A, G, E, D, C, 0, 0, 0};
+    return Wav(PlayNotes(tune, 0.42, 22050, 0.35), 22050);
+}
+
+// The enter sound of one picture: a short rising chime.
+QByteArray MakeChime()
+{
+    return Wav(PlayNotes({1046.5, 1318.5, 1568.0}, 0.08, 22050, 0.3), 22050);
+}
+
 QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
 {
     QJsonObject trailer{
         {"Seconds", 4},          {"DisplayOrder", 0},      {"Stretch", 0},           {"EffectSpeed", 7},
         {"BackgroundColor", 0x202020}, {"BackgroundColor2", 0x603010}, {"GradientStyle", 1},
         {"ExitMouseMove", 1},    {"ExitMouseButton", 1},   {"ExitKeyboard", 1},      {"ExitESC", 1},
-        {"AllowPresentationMode", 1},
+        {"AllowPresentationMode", 1}, {"WallpaperKey", 1},
         {"LogoPosition", 5},     {"LogoOffsetX", 0},       {"LogoOffsetY", 24},
         // Still pictures zoom, drift and tilt slowly over their time.
         {"ZoomPan", 1},          {"ZoomRotate", 1},
@@ -306,6 +404,7 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
         {"SaverName", "Lumivane Demo"},
         {"AboutText", "The Lumivane demo saver: generated landscapes and every transition effect."},
         {"Effects", effects},
+        {"ExitBannerUrl", "https://example.org/lumivane"},
     };
     // Every picture has a caption at the bottom left: white with a shadow, and every other
     // one on a box of its own.
@@ -316,6 +415,12 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
         // The animated GIF plays at its own size in the middle of the screen.
         if (picture.endsWith(QLatin1String(".gif")))
             item["SizeMode"] = 2;
+        // The video item plays at its own size in the middle of the screen, to its end.
+        if (picture.endsWith(QLatin1String(".mpg")))
+            item["SizeMode"] = 2;
+        // The second picture rings a chime over the music when it comes in.
+        if (i == 1)
+            item["EnterSoundIndex"] = 0;
         item["Caption"] = captions[i];
         item["LabelPosition"] = 3;
         item["LabelX"] = 40;
@@ -334,7 +439,10 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
                        {"texts", texts},
                        {"previewImage", QJsonObject{{"file", "preview.bmp"}}},
                        {"logo", QJsonObject{{"file", "logo.png"}, {"compressed", true}}},
+                       {"exitBanner", QJsonObject{{"file", "exit-banner.png"}, {"compressed", true}}},
                        {"items", items},
+                       {"melodies", QJsonArray{QJsonObject{{"file", "tune.wav"}, {"compressed", true}}}},
+                       {"sounds", QJsonArray{QJsonObject{{"file", "chime.wav"}, {"compressed", true}}}},
                        {"named", OverlaySettings()}};
 }
 
@@ -342,8 +450,8 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [VIDEO_CLIP]\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -367,6 +475,7 @@ int main(int argc, char* argv[])
         QImage Picture;
     } overlays[] = {
         {"logo.png", PaintLogo()},
+        {"exit-banner.png", PaintExitBanner()},
         {"clock-face.png", PaintClockFace(220)},
         {"clock-hour.png", PaintClockHand(220, 0.25, 10, QColor(30, 30, 30))},
         {"clock-minute.png", PaintClockHand(220, 0.36, 7, QColor(30, 30, 30))},
@@ -404,6 +513,23 @@ int main(int argc, char* argv[])
     wheel.close();
     names.insert(3, QStringLiteral("wheel.gif"));
     captions.insert(3, QStringLiteral("Colour wheel - an animated GIF"));
+    // The video clip, made beside the content at build time, comes sixth.
+    if (argc == 3) {
+        names.insert(5, QString::fromLocal8Bit(argv[2]));
+        captions.insert(5, QString());
+    }
+
+    const struct {
+        const char* FileName;
+        QByteArray Bytes;
+    } sounds[] = {{"tune.wav", MakeMelody()}, {"chime.wav", MakeChime()}};
+    for (const auto& sound : sounds) {
+        QFile file(folder.filePath(QString::fromLatin1(sound.FileName)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(sound.Bytes) != sound.Bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+            return 1;
+        }
+    }
 
     const QImage preview = PaintPicture(pictures[0], 0).scaled(152, 112, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!preview.convertToFormat(QImage::Format_RGB32).save(folder.filePath(QStringLiteral("preview.bmp")), "BMP"))

@@ -6,13 +6,20 @@
 #                          the symbolizer for readable stack traces (fuzzing, clang builds)
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libgl-dev libxkbcommon-dev
+  cmake ninja-build g++ pkg-config dpkg-dev
+  qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6 libgl-dev libxkbcommon-dev
   libx11-dev zlib1g-dev liblzma-dev
   qt6-webengine-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
   fonts-liberation2 fonts-dejavu-core
+  # Music and video: Qt Multimedia's GStreamer backend with the decoders of every item type
+  # (ugly: ASF/WMV demuxing; libav: WMV and MPEG-4 decoders), its PulseAudio output, the
+  # private sound server the tests listen to, and ffmpeg for the generated demo clip and
+  # the test clips.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-pulseaudio
+  pulseaudio pulseaudio-utils ffmpeg
 )
 for extra in "$@"; do
   case "$extra" in

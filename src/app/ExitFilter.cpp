@@ -48,6 +48,8 @@ bool OtherMessageVerdict(const SaverMessage& message, ExitFilterState& state, Ex
     if (Modes().PresentationMode && message.Code == SaverMessageCode::LeftButtonDown &&
         !host.CursorInsidePresentationToolbar(message.Cursor))
         host.PresentationNext();
+    if (Modes().PresentationMode && message.Code == SaverMessageCode::KeyDown)
+        host.PresentationKey(message.Key);
 
     bool verdict = false;
     if (IsKeyMessage(message.Code))
@@ -61,9 +63,12 @@ bool OtherMessageVerdict(const SaverMessage& message, ExitFilterState& state, Ex
 
     if (verdict && IsKeyDown(message, kKeyF1) && !state.F1Url.empty())
         state.ExitUrl = state.F1Url;
-    if (IsKeyDown(message, kKeyF2) && state.WallpaperKey) {
+    // F2 sets the wallpaper while the show goes on: neither its press nor the release that
+    // follows ends the saver.
+    if (state.WallpaperKey && IsKeyMessage(message.Code) && message.Key == kKeyF2) {
         verdict = false;
-        host.SetWallpaperFromCurrentPicture();
+        if (message.Code == SaverMessageCode::KeyDown)
+            host.SetWallpaperFromCurrentPicture();
     }
     return verdict;
 }

@@ -44,6 +44,9 @@ public:
     virtual bool CursorInsidePresentationToolbar(Point cursor) const = 0;
     // Presentation runs: a left click outside the toolbar advances like its Next button.
     virtual void PresentationNext() = 0;
+    // Presentation runs: a key press that steps or pauses the show; true when the key has
+    // such a meaning.
+    virtual bool PresentationKey(int key) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
     // F2 with the wallpaper key enabled.
     virtual void SetWallpaperFromCurrentPicture() = 0;

@@ -9,6 +9,7 @@
 #include "common/Trace.h"
 #include "display/Composer.h"
 #include "media/FlashItem.h"
+#include "media/VideoItems.h"
 #include "platform/FlashHostProcess.h"
 
 namespace lumivane {

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "show/PresentationToolbar.h"
+
 namespace lumivane {
 
 int VirtualKeyOf(int qtKey)
@@ -17,6 +19,20 @@ int VirtualKeyOf(int qtKey)
         return kKeyF1;
     case Qt::Key_F2:
         return kKeyF2;
+    case Qt::Key_Pause:
+        return kKeyPause;
+    case Qt::Key_Space:
+        return kKeySpace;
+    case Qt::Key_PageUp:
+        return kKeyPageUp;
+    case Qt::Key_PageDown:
+        return kKeyPageDown;
+    case Qt::Key_Left:
+        return kKeyLeft;
+    case Qt::Key_Right:
+        return kKeyRight;
+    case Qt::Key_P:
+        return kKeyP;
     default:
         // Outside the range of the codes above, so no other key is mistaken for them.
         return 0x10000 | (qtKey & 0xFFFF);

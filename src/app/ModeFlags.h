@@ -12,6 +12,10 @@ struct ModeFlags {
     bool SaverMode = false;           // content is shown: full screen, presentation or preview
     bool PreviewMode = false;         // the small picture inside a host window
     bool PresentationMode = false;    // the file runs as a presentation
+    // The show runs inside a window of a host (XScreenSaver, xsecurelock, the root window):
+    // the host owns the screen and the input, so nothing is grabbed or hidden, input does
+    // not end the run, and no exit banner or exit address follows it.
+    bool HostMode = false;
     bool PresentationPlaying = true;  // in presentation mode: whether the slide timer may run
     bool Suspended = false;           // the exit filter ignores every message meanwhile
     // The host system's version code; this platform has none of the old versions, so -1.

@@ -8,6 +8,8 @@
 #include "app/ShowController.h"
 #include "common/Trace.h"
 #include "display/Screens.h"
+#include "media/SaverSounds.h"
+#include "package/CustomPlaylist.h"
 #include "package/Translation.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
@@ -37,10 +39,10 @@ bool TSSWindow::ReadData(bool configOnly)
         s.Package.ReadNamedDataDirectory();
         s.Texts = s.Package.ReadTexts();
         BuildTranslationTable(s.Texts.Translations, "Screen Saver");
-        // FIXME: the settings dialog takes its translated captions here.
         s.Settings = SettingsDefaults(s.Trailer, s.Texts.Effects);
         LoadSettings(s.Store, s.Texts.SaverName, s.Settings);
-        // FIXME: the dialog's controls are set from the settings here.
+        if (configOnly && m_cfgBox)
+            ApplySettingsToDialog();
         Timer.setInterval(SecondsToTimerInterval(s.Settings.Seconds));
         ApplicationTitle() = s.Texts.SaverName;
         QGuiApplication::setApplicationDisplayName(QString::fromLatin1(s.Texts.SaverName));
@@ -56,8 +58,10 @@ bool TSSWindow::ReadData(bool configOnly)
             m_show->PrepareBackgrounds();
             m_show->LoadLogo();
             s.Melodies = s.Package.ReadMelodyTable();
-            // FIXME: the user's own playlist and the single random melody are chosen here,
-            // and the items of earlier content updates appended.
+            if (s.Settings.UseCustomPlaylist)
+                s.CustomPlaylist = ReadCustomPlaylist(s.Store, s.Texts.SaverName);
+            PreparePlaylist(s.Melodies, s.CustomPlaylist, s.Settings.UseCustomPlaylist, s.Settings.PlayOneRandom);
+            // FIXME: the items of earlier content updates are appended here.
             s.CurrentMelody = 0;
         }
     } catch (const std::exception& error) {

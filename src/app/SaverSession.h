@@ -28,9 +28,15 @@ struct SaverSession {
     std::vector<TMaskRecord> Masks;
     std::vector<TEnterSoundRecord> EnterSounds;
     std::vector<TSaverItem> Melodies;
+    // The user's own playlist, read in show runs when UseCustomPlaylist is on: one entry per
+    // stored row, empty where the stored row is empty.
+    std::vector<std::string> CustomPlaylist;
     int CurrentMelody = 0;
     int ScreenCount = 1;
     TSaverSettings Settings;
+    // Set when the run is ended from outside (a signal, the host's window gone) rather than
+    // by the user coming back: no exit banner and no exit address follow then.
+    bool EndedFromOutside = false;
     RegistryStore Store{RegistryStore::DefaultPath()};
 
     bool AllowPresentationMode() const { return Trailer.AllowPresentationMode != 0; }

@@ -9,18 +9,29 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cstdio>
 
+#include "app/ExitBannerStep.h"
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
+#include "app/Presentation.h"
 #include "app/SaverSession.h"
 #include "app/ShowController.h"
+#include "app/WallpaperStep.h"
 #include "common/Random.h"
+#include "config/AboutWindow.h"
+#include "config/ConfigBanner.h"
+#include "config/ConfigPanel.h"
+#include "config/PlaylistWindow.h"
+#include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
+#include "platform/HostWindowWatch.h"
 #include "platform/Monitors.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowPlacement.h"
@@ -55,15 +66,23 @@ void ResetRunState()
     TransitionAbort = false;
     TransitionSkip = false;
     TransitionNoFinalFrame = false;
+    ResetExitBanner();
 }
 
 namespace {
 // The process status of a settings run whose settings could not be saved.
 constexpr int kSettingsNotSavedStatus = 1;
-constexpr int kConfigBoxWidth = 577;
-constexpr int kConfigBoxHeight = 409;
 constexpr int kPreviewWidth = 152;
 constexpr int kPreviewHeight = 112;
+// The process status of a host run whose window cannot be used.
+constexpr int kNoHostWindowStatus = 1;
+
+std::string WindowIdText(unsigned long long id)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", id);
+    return text;
+}
 }  // namespace
 
 TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
@@ -84,6 +103,7 @@ TSSWindow::~TSSWindow() { FormDestroy(); }
 
 void TSSWindow::FormCreate()
 {
+    Trace("Form Create");
     SelectMode();
     Modes().OSVersionCode = -1;
     if (Modes().SaverMode && Modes().PreviewMode) {
@@ -102,8 +122,7 @@ void TSSWindow::SelectMode()
     case RunMode::Presentation:
         FullScreenActivation();
         Modes().PresentationMode = true;
-        // FIXME: the presentation toolbar is placed centred at the bottom of the primary
-        // screen here once it exists.
+        // The toolbar is placed once the show exists (CreateShowRun).
         break;
     case RunMode::FullScreen:
         FullScreenActivation();
@@ -116,6 +135,15 @@ void TSSWindow::SelectMode()
         break;
     case RunMode::Configuration:
         ConfigurationActivation();
+        break;
+    case RunMode::Host:
+        HostActivation();
+        break;
+    case RunMode::Help:
+    case RunMode::Version:
+    case RunMode::UsageError:
+        // Answered by the program entry; no window is made for them.
+        TerminateRequested() = true;
         break;
     }
 }
@@ -145,22 +173,74 @@ void TSSWindow::PreviewActivation()
     bool embedded = false;
     if (m_runMode.WindowId)
         embedded = EmbedIntoHost(*this, *m_runMode.WindowId);
-    if (embedded)
-        setGeometry(0, 0, kPreviewWidth, kPreviewHeight);
-    else
+    // Linux hosts are seldom 152 x 112: the preview fills its host and follows its size.
+    const std::optional<Size> hostSize = embedded ? NativeWindowSize(*m_runMode.WindowId) : std::nullopt;
+    if (hostSize) {
+        setGeometry(0, 0, hostSize->Width, hostSize->Height);
+        WatchHostWindow(*m_runMode.WindowId);
+    } else {
         resize(kPreviewWidth, kPreviewHeight);
+    }
     OnPreviewActive();
+}
+
+void TSSWindow::HostActivation()
+{
+    UseBlackBackground();
+    const unsigned long long windowId = m_runMode.RootWindow ? RootWindowId() : m_runMode.WindowId.value_or(0);
+    const bool placed = m_runMode.RootWindow ? PlaceOnRootWindow(*this) : EmbedIntoHost(*this, windowId);
+    const std::optional<Size> size = placed ? NativeWindowSize(windowId) : std::nullopt;
+    if (!size) {
+        const std::string what = m_runMode.RootWindow ? std::string("the root window (is this an X11 session?)")
+                                                      : "the window " + WindowIdText(windowId);
+        std::fprintf(stderr, "%s: cannot show the saver in %s: it does not exist\n",
+                     ApplicationTitle().c_str(), what.c_str());
+        TerminateRequested() = true;
+        m_exitStatus = kNoHostWindowStatus;
+        return;
+    }
+    setGeometry(0, 0, size->Width, size->Height);
+    // One screen of the window's size, whatever monitors the display has; and no copy of the
+    // desktop under it: the host decides what the screen shows.
+    const Rect area = Rect::FromSize(0, 0, size->Width, size->Height);
+    SetMonitorListProvider([area] { return std::vector<Rect>{area}; });
+    SetDesktopPictureProvider([](Bitmap32&, int, const Rect&) { return false; });
+    WatchHostWindow(windowId);
+    Modes().HostMode = true;
+    OnMainSaverActive();
+}
+
+void TSSWindow::WatchHostWindow(unsigned long long windowId)
+{
+    m_hostWatch = std::make_unique<HostWindowWatch>(
+        windowId, Size{width(), height()}, [this](Size size) { FollowHostSize(size); },
+        [this] {
+            Trace("Host window gone");
+            EndRun();
+        });
+}
+
+void TSSWindow::FollowHostSize(Size size)
+{
+    if (size.Width > 0 && size.Height > 0)
+        setGeometry(0, 0, size.Width, size.Height);
 }
 
 void TSSWindow::ConfigurationActivation()
 {
     BuildConfigurationPanel();
-    setFixedSize(kConfigBoxWidth, kConfigBoxHeight);
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        move(primary->availableGeometry().center() - rect().center());
     if (m_runMode.SwitchLetter == "C")
         EnableDisplayPropertiesWindow(false);
     OnConfigBoxActive();
+    // The window takes the panel's size, which its layouts give from the captions and the
+    // desktop's font, never less than the design size and, where the panel can give way (its
+    // page tabs scroll), no more than the screen.
+    QSize size = layout()->sizeHint();
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        size = size.boundedTo(primary->availableGeometry().size());
+    setFixedSize(size.expandedTo(layout()->minimumSize()));
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        move(primary->availableGeometry().center() - rect().center());
 }
 
 void TSSWindow::PasswordChangeActivation()
@@ -179,33 +259,42 @@ void TSSWindow::OnPreviewActive()
 
 void TSSWindow::OnConfigBoxActive()
 {
-    // FIXME: the settings dialog's pages are filled from the package here once they exist.
     if (!ReadData(true)) {
         TerminateRequested() = true;
         return;
     }
-    lblSaverName->setText(QString::fromLatin1(m_session->Texts.SaverName));
-    btnClose->setText(QString::fromLatin1(Translate("Close")));
+    const TPackageTrailer& trailer = m_session->Trailer;
+    m_cfgBox->ShowBanner(trailer.ConfigBannerSize > 0, ReadConfigBanner(m_session->Package));
 }
 
 void TSSWindow::BuildConfigurationPanel()
 {
-    // FIXME: the full settings dialog replaces this panel; until then it offers Close,
-    // which ends the run through the close step so the settings are written.
-    CfgBox = new QWidget(this);
-    CfgBox->setGeometry(0, 0, kConfigBoxWidth, kConfigBoxHeight);
-    auto* layout = new QVBoxLayout(CfgBox);
-    lblSaverName = new QLabel(CfgBox);
-    QFont title = lblSaverName->font();
-    title.setPointSizeF(title.pointSizeF() * 1.5);
-    title.setBold(true);
-    lblSaverName->setFont(title);
-    layout->addWidget(lblSaverName);
-    layout->addStretch();
-    btnClose = new QPushButton(QStringLiteral("Close"), CfgBox);
-    btnClose->setDefault(true);
-    layout->addWidget(btnClose, 0, Qt::AlignRight);
-    connect(btnClose, &QPushButton::clicked, this, &TSSWindow::btnCloseClick);
+    m_cfgBox = new CfgBox(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_cfgBox);
+    btnClose = m_cfgBox->btnClose;
+    connect(m_cfgBox, &CfgBox::CloseRequested, this, &TSSWindow::btnCloseClick);
+}
+
+void TSSWindow::ApplySettingsToDialog()
+{
+    const SaverSession& s = *m_session;
+    ConfigPackageFacts facts;
+    facts.HasClock = s.Package.NamedDataExists("o:clock:face");
+    facts.HasCalendar = s.Package.NamedDataExists("o:cld:bg");
+    facts.MonitorCount = static_cast<int>(MonitorList().size());
+    m_cfgBox->RenameFormControls();
+    m_cfgBox->SetControls(s.Settings, s.Trailer, s.Texts, facts);
+}
+
+void TSSWindow::CreateDialogWindows()
+{
+    if (!m_cfgBox || m_aboutWindow)
+        return;
+    m_playlistWindow = new TPlaylistWindow(m_session->Store, m_session->Texts.SaverName, this);
+    m_aboutWindow = new TAboutWindow(this);
+    m_cfgBox->SetDialogWindows(m_aboutWindow, m_playlistWindow);
 }
 
 void TSSWindow::btnCloseClick() { close(); }
@@ -214,7 +303,14 @@ void TSSWindow::CreateShowRun()
 {
     m_show = std::make_unique<ShowController>(*this, *m_session, Timer,
                                               [this](bool exit) { FinishScreenSaver(exit); });
+    if (Modes().HostMode)
+        m_show->KeepMainScreenSize();
     m_show->PrepareMainScreen();
+    if (Modes().PresentationMode)
+        CreatePresentationToolbar();
+    // A host's window is not minimised by the desktop; the host alone decides about it.
+    if (!Modes().HostMode)
+        InstallMinimiseRestart(*this, [this] { close(); });
     Randomize();
     if (!ReadData(false)) {
         TerminateRequested() = true;
@@ -225,19 +321,36 @@ void TSSWindow::CreateShowRun()
     // The Flash player starts here when the package has Flash items, whether or not it
     // carries the Windows player module: the installed host plays them.
     m_show->PrepareFlash();
-    m_messageHook->Install();
+    // A host owns the input: nothing the user does ends a host run.
+    if (!Modes().HostMode)
+        m_messageHook->Install();
     m_show->CreateSecondaryScreens();
     m_show->CreateAnimatedOverlays();
     m_show->FinishScreenFrames();
-    // FIXME: the music starts here.
+    m_show->PrepareSounds();
+    if (!m_session->Settings.Mute)
+        m_show->StartMusic();
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
     // FIXME: the content update service and the RSS reader start here when enabled.
 }
 
+void TSSWindow::CreatePresentationToolbar()
+{
+    PresentationController::Callbacks callbacks;
+    callbacks.CloseWindow = [this] { close(); };
+    callbacks.SetCursorVisible = [this](bool visible) { SetCursorVisible(visible); };
+    m_presentation = std::make_unique<PresentationController>(*this, *m_show, std::move(callbacks));
+    if (const std::vector<Rect> monitors = MonitorList(); !monitors.empty())
+        m_presentation->Panel().PlaceOnPrimaryScreen(monitors.front(), monitors.front());
+}
+
 void TSSWindow::CreateDialogRun()
 {
-    // FIXME: the effect preview and the playlist group of the dialog are prepared here.
+    if (TerminateRequested() || !m_cfgBox)
+        return;
+    m_cfgBox->StartPreview();
+    m_cfgBox->PreparePlaylistGroup(m_session->Trailer);
 }
 
 void TSSWindow::LoadPreviewImage()
@@ -266,8 +379,13 @@ void TSSWindow::FormShow()
 {
     const QPoint cursor = QCursor::pos();
     m_exit.CursorStartPoint = {cursor.x(), cursor.y()};
-    if (Modes().SaverMode && !Modes().PreviewMode)
-        GrabInput(*this);
+    if (Modes().SaverMode && !Modes().PreviewMode && !Modes().HostMode) {
+        GrabInput(*this, !Modes().PresentationMode);  // a presentation's toolbar takes clicks
+        m_inputGrabbed = true;
+    }
+    // On the root window the show is the desktop's background: below every other window.
+    if (Modes().HostMode && m_runMode.RootWindow)
+        lower();
 }
 
 void TSSWindow::hideEvent(QHideEvent* event)
@@ -289,6 +407,13 @@ void TSSWindow::paintEvent(QPaintEvent* event)
         m_show->PaintMainWindow(painter);
     else
         painter.fillRect(rect(), Qt::black);
+}
+
+void TSSWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (PrImage)
+        PrImage->setGeometry(rect());
 }
 
 void TSSWindow::keyPressEvent(QKeyEvent* event)
@@ -344,8 +469,8 @@ void TSSWindow::FinishScreenSaver(bool exit)
         if (m_show) {
             m_show->StopGif();
             m_show->Flash().Release();
+            m_show->StopMedia();
         }
-        // FIXME: the video, the music and the enter sound stop here.
         if (!TransitionRunning.load())
             close();
         else
@@ -377,8 +502,10 @@ void TSSWindow::FormClose()
     if (m_show)
         m_show->Show().SetTimerEnabled(false);
     Timer.stop();
-    if (Modes().SaverMode && !Modes().PreviewMode)
+    m_hostWatch.reset();
+    if (m_inputGrabbed)
         ReleaseInput(*this);
+    m_inputGrabbed = false;
     hide();
     SetCursorVisible(true);
     if (const std::string folder = m_session->TempFolder(); !folder.empty())
@@ -387,15 +514,23 @@ void TSSWindow::FormClose()
     Trace("Screensaver freed");
     if (!Modes().PreviewMode) {
         Trace("Delete snd files");
-        // FIXME: the temporary file of the current melody is deleted here.
+        if (m_show)
+            m_show->DeleteCurrentMelodyFile();
         if (Modes().SaverMode) {
             Trace("Extradata exitlink stuff");
-            HandOverExitAddress();
+            // A host ends its show whenever it likes (another saver's turn, one more
+            // monitor), and a signal is not the user coming back: no address opens then.
+            if (!Modes().HostMode && !m_session->EndedFromOutside)
+                HandOverExitAddress();
         } else {
             // The dialog is gone by now: a store that cannot be written is told in a message
             // of its own, the store keeps what it held, and the run ends with a failure
             // status that scripts can see.
             try {
+                if (m_cfgBox) {
+                    m_cfgBox->StopPreview();
+                    m_cfgBox->TakeSettings(m_session->Settings);
+                }
                 m_session->SaveSettings();
             } catch (const std::exception& error) {
                 Trace(std::string("Settings not saved: ") + error.what());
@@ -416,7 +551,27 @@ void TSSWindow::FormClose()
     } catch (const std::exception& error) {
         Trace(std::string("Err while form close : ") + error.what());
     }
-    // FIXME: the exit banner is shown here when the package has one and no transition runs.
+    // During a transition the banner waits for its end (the show's end-of-transition step).
+    if (!Modes().PreviewMode && !Modes().HostMode && !m_session->EndedFromOutside
+        && m_session->Trailer.ExitBannerStoredSize > 0 && !TransitionRunning.load()) {
+        Trace("Displaying exit banner");
+        DisplayExitBannerOf(*m_session);
+    }
+    // Embedded in a foreign window the saver window may not count as the application's
+    // last window, so a preview or host run ends its event loop itself.
+    if (Modes().PreviewMode || Modes().HostMode)
+        QCoreApplication::quit();
+}
+
+void TSSWindow::EndRun()
+{
+    m_session->EndedFromOutside = true;
+    if (!Modes().SaverMode) {
+        // The settings dialog ends as its Close button ends it.
+        close();
+        return;
+    }
+    FinishScreenSaver(true);
 }
 
 void TSSWindow::ReleaseModeComponent()
@@ -444,25 +599,32 @@ void TSSWindow::FormDestroy()
 {
     Trace("Form Destroy");
     UnregisterSaverHotKeys();
+    if (Modes().HostMode) {
+        SetMonitorListProvider({});
+        SetDesktopPictureProvider({});
+    }
 }
 
 // ---- Exit filter host -----------------------------------------------------------------------
 
 void TSSWindow::ShowPresentationToolbar()
 {
-    // FIXME: the presentation toolbar appears here and its hide timer starts.
+    if (m_presentation)
+        m_presentation->ShowPresentationToolbar();
 }
 
-bool TSSWindow::CursorInsidePresentationToolbar(Point) const
+bool TSSWindow::CursorInsidePresentationToolbar(Point cursor) const
 {
-    // FIXME: true over the presentation toolbar once it exists.
-    return false;
+    return m_presentation && m_presentation->CursorInsidePresentationToolbar(cursor);
 }
 
 void TSSWindow::PresentationNext()
 {
-    // FIXME: the toolbar's Next runs here.
+    if (m_presentation)
+        m_presentation->PresentationNext();
 }
+
+bool TSSWindow::PresentationKey(int key) { return m_presentation && m_presentation->PresentationKey(key); }
 
 void TSSWindow::SetCursorVisible(bool visible)
 {
@@ -474,7 +636,8 @@ void TSSWindow::SetCursorVisible(bool visible)
 
 void TSSWindow::SetWallpaperFromCurrentPicture()
 {
-    // FIXME: the wallpaper command runs here.
+    if (m_show)
+        SetCurrentImageAsWallpaper(*m_show, *m_session);
 }
 
 void TSSWindow::TimerTimer()

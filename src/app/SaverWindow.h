@@ -13,7 +13,13 @@ class QPushButton;
 
 namespace lumivane {
 
+class CfgBox;
+class TAboutWindow;
+class TPlaylistWindow;
+
 class ApplicationMessageHook;
+class HostWindowWatch;
+class PresentationController;
 class ShowController;
 struct SaverSession;
 
@@ -38,7 +44,19 @@ public:
     // application was asked to terminate.
     bool ReadData(bool configOnly);
 
+    // The end of the run asked for from outside (SIGTERM, SIGINT, SIGHUP) or by the host
+    // window going away: the user's exit path, without the exit banner and the exit
+    // address, since the user has not come back. The process then ends with status 0.
+    void EndRun();
+    // Settings runs: the playlist editor and the About window, made after the window itself.
+    void CreateDialogWindows();
+
     const RunModeChoice& Mode() const { return m_runMode; }
+    // The settings panel, the About window and the playlist editor of a settings run.
+    CfgBox* ConfigPanel() const { return m_cfgBox; }
+    TAboutWindow* AboutWindow() const { return m_aboutWindow; }
+    TPlaylistWindow* PlaylistWindow() const { return m_playlistWindow; }
+    const SaverSession& Session() const { return *m_session; }
     // The status the process ends with when the message loop is never entered: not 0 when
     // the package could not be read, so that scripts can tell a broken saver.
     int ExitStatus() const { return m_exitStatus; }
@@ -48,6 +66,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -63,14 +82,19 @@ private:
     void PreviewActivation();
     void ConfigurationActivation();
     void PasswordChangeActivation();
+    void HostActivation();
+    void WatchHostWindow(unsigned long long windowId);
+    void FollowHostSize(Size size);
     void ReleaseModeComponent();
     void OnMainSaverActive();
     void OnPreviewActive();
     void OnConfigBoxActive();
 
     void CreateShowRun();
+    void CreatePresentationToolbar();
     void CreateDialogRun();
     void BuildConfigurationPanel();
+    void ApplySettingsToDialog();
     void UseBlackBackground();
     void LoadPreviewImage();
     void HandOverExitAddress();
@@ -80,6 +104,7 @@ private:
     void ShowPresentationToolbar() override;
     bool CursorInsidePresentationToolbar(Point cursor) const override;
     void PresentationNext() override;
+    bool PresentationKey(int key) override;
     void SetCursorVisible(bool visible) override;
     void SetWallpaperFromCurrentPicture() override;
 
@@ -90,16 +115,21 @@ private:
     std::unique_ptr<SaverSession> m_session;
     std::unique_ptr<ShowController> m_show;  // full-screen and presentation runs only
     std::unique_ptr<ApplicationMessageHook> m_messageHook;
+    std::unique_ptr<PresentationController> m_presentation;  // presentation runs only
     ExitFilterState m_exit;
     bool m_closeHandlerInstalled = true;
     bool m_closeStepDone = false;
     bool m_cursorVisible = false;
+    bool m_inputGrabbed = false;
     int m_exitStatus = 0;
+    // The preview's or the host's window, while the run is shown inside one.
+    std::unique_ptr<HostWindowWatch> m_hostWatch;
 
-    QWidget* CfgBox = nullptr;
+    CfgBox* m_cfgBox = nullptr;
+    TAboutWindow* m_aboutWindow = nullptr;
+    TPlaylistWindow* m_playlistWindow = nullptr;
     QLabel* PrImage = nullptr;
     QPushButton* btnClose = nullptr;
-    QLabel* lblSaverName = nullptr;
 
     // The slide timer. FIXME: the slide animation, Flash, effect preview and toolbar
     // timers come with their features.

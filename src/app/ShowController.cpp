@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/ExitBannerStep.h"
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
 #include "app/ScreenForm.h"
@@ -26,8 +27,16 @@ ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTime
               FlashPlayback::Hooks{[this] { m_show.ShowNextItemNow(); }, [this] { RepaintScreens(); },
                                    [this](bool exit) { m_finish(exit); }, [this] { return m_session.Settings.Mute; },
                                    [this] { return m_session.Settings.ExitMouseMove; },
-                                   [this] { return m_session.Settings.Stretch; }})
+                                   [this] { return m_session.Settings.Stretch; }}),
+      m_panelDisplay(new MediaPanelWidget(&mainWindow)),
+      m_panel(std::make_unique<PanelDisplayAdapter>(*m_panelDisplay)),
+      m_mplay(std::make_unique<PlatformMediaPlayer>(m_panelDisplay->Video())), m_videos(*m_mplay, *m_panel)
 {
+    m_videos.ItemCount = [this] { return ItemCount(); };
+    m_videos.PrimaryScreenSize = [this] { return m_mainScreen.ClientSize(); };
+    m_videos.RepaintMainWindow = [this] { m_mainWindow.update(); };
+    m_videos.ShowNextItemNow = [this] { m_show.ShowNextItemNow(); };
+    m_videos.VideoFailed = [this] { VideoFailed(); };
     // The static overlays exist from the start, empty until a picture is composed.
     m_overlays = std::make_unique<SaverOverlays>(m_screens);
     m_screens.SetOverlayHooks(m_overlays.get());
@@ -74,6 +83,7 @@ void ShowController::PrepareBackgrounds()
     m_animation->Watchdog = [this] { m_show.Watchdog(); };
     m_animation->SetOverlays(static_cast<SlideOverlayHooks*>(this));
     m_composer->SetSlideAnimation(m_animation.get());
+    m_composer->SetMedia(static_cast<MediaHooks*>(this));
     m_composer->BackgroundPicture = LoadBackgroundPicture(m_session.Package);
     const Bitmap32* picture = m_composer->BackgroundPicture ? &*m_composer->BackgroundPicture : nullptr;
     lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens[0].FormSize(), picture);
@@ -123,11 +133,46 @@ void ShowController::StartShow(bool desktopStart)
 void ShowController::PaintMainWindow(QPainter& painter)
 {
     if (const Bitmap32* source = m_screens.PaintSource(0))
-        PaintBitmap(painter, *source);
+        PaintBitmap(painter, *source, {m_mainWindow.width(), m_mainWindow.height()});
+}
+
+void ShowController::PrepareSounds()
+{
+    const TSaverSettings& s = m_session.Settings;
+    m_sounds.SetSettings({s.Loop, s.ShuffleMelody, s.UseCustomPlaylist});
+    m_sounds.SetPackage(&m_session.Package, &m_session.Melodies, &m_session.CustomPlaylist, &m_session.EnterSounds);
+    m_videos.MuteVideo = m_session.Trailer.MuteVideo != 0;
+}
+
+void ShowController::StopMedia()
+{
+    m_videos.Finish();
+    m_sounds.Finish();
+}
+
+void ShowController::PlayVideoItem(int index, const std::string& workFile)
+{
+    const TSaverItem& item = m_session.Items.at(static_cast<std::size_t>(index));
+    const std::int32_t mode = item.SizeMode != -1 ? item.SizeMode : m_session.Settings.Stretch;
+    if (!m_videos.PlayVideoItem(index, workFile, mode))
+        throw std::runtime_error("the video cannot be played");
+}
+
+void ShowController::VideoFailed()
+{
+    // As after an item that could not be shown: the screens keep their background and the
+    // slide timer runs on with the item's time.
+    m_mainWindow.update();
+    if (ItemCount() > 1) {
+        m_show.SetTimerInterval(m_show.ItemInterval(CurrentItem()));
+        m_show.StartSlideTimer();
+    }
 }
 
 void ShowController::Release()
 {
+    // Nothing plays on once the window is gone, however it closed.
+    StopMedia();
     // The worker paints into the screens: it is stopped and joined before they go.
     m_transitions.Close();
     m_gifTimer.stop();
@@ -260,6 +305,12 @@ void ShowController::RepaintScreens() { m_screens.InvalidateAll(); }
 bool ShowController::PresentationPlaying() const { return Modes().PresentationPlaying; }
 
 void ShowController::EmptyEffectList() { m_session.Settings.Effect.clear(); }
+
+void ShowController::DisplayExitBanner()
+{
+    if (!Modes().PreviewMode)
+        DisplayExitBannerOf(m_session);
+}
 
 void ShowController::ClearDesktopStart() { m_session.Settings.DesktopStart = false; }
 

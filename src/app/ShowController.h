@@ -4,13 +4,17 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/CompositionGate.h"
 #include "app/FlashPlayback.h"
+#include "app/MediaPlayers.h"
 #include "display/Composer.h"
 #include "display/Screens.h"
+#include "media/SaverSounds.h"
 #include "media/SlideAnimation.h"
+#include "media/VideoItems.h"
 #include "show/SlideShow.h"
 #include "trans/TransitionEngine.h"
 
@@ -26,17 +30,26 @@ class ScreenForm;
 class MainScreenWindow final : public ScreenWindow {
 public:
     explicit MainScreenWindow(QWidget& window) : m_window(window) {}
-    Size ClientSize() const override { return {m_window.width(), m_window.height()}; }
+    Size ClientSize() const override
+    {
+        return m_fixedSize ? *m_fixedSize : Size{m_window.width(), m_window.height()};
+    }
     void InvalidateScreen() override { m_window.update(); }
+    // From now on the screen keeps the window's present size whatever the window's own
+    // size becomes; the window then paints the screen stretched over itself.
+    void KeepSize() { m_fixedSize = Size{m_window.width(), m_window.height()}; }
 
 private:
     QWidget& m_window;
+    std::optional<Size> m_fixedSize;
 };
 
 // The show of a full-screen or presentation run: the screens and their forms, the
 // composition of items, the sequencer with the slide timer, and the transitions between
 // them. The saver window owns one and forwards its creation steps, paints and timer to it.
-class ShowController final : public SlideShowHost, private AnimationTimer, private SlideOverlayHooks,
+class ShowController final : public SlideShowHost,
+                             private AnimationTimer,
+                             private SlideOverlayHooks,
                              private MediaHooks {
 public:
     using FinishRequest = std::function<void(bool exit)>;
@@ -45,6 +58,10 @@ public:
                    FlashPlayerFactory flashPlayers = {});
     ~ShowController() override;
 
+    // A window whose size its host decides (a host run): the show keeps the size the window
+    // had when it started and is painted stretched over the window's present size, so a
+    // resize never meets surfaces of another size in the middle of a transition.
+    void KeepMainScreenSize() { m_mainScreen.KeepSize(); }
     // Creation steps, in the order the window runs them.
     void PrepareMainScreen();
     void PrepareBackgroundColors();           // while reading the package
@@ -65,6 +82,17 @@ public:
     // The close step: the secondary forms and the surfaces go.
     void Release();
 
+    // Music and enter sounds, once the package and the settings are read.
+    void PrepareSounds();
+    // The music start (the window's creation step, unless Mute).
+    void StartMusic() { m_sounds.StartMusic(); }
+    // The finish step: the video, the music and the enter sound stop and their files go.
+    void StopMedia();
+    // The close step: the current built-in melody's file goes.
+    void DeleteCurrentMelodyFile() { m_sounds.DeleteCurrentMelodyFile(); }
+    SaverSounds& Sounds() { return m_sounds; }
+    VideoItems& Videos() { return m_videos; }
+
     SlideShow& Show() { return m_show; }
     // The slide animation of the current picture; none before the package is read.
     SlideAnimation* Animation() { return m_animation.get(); }
@@ -80,6 +108,10 @@ public:
     void LoadImage(std::int32_t index, bool desktopStart) override;
     void LoadPreviewImage() override {}
     std::int32_t CurrentItem() const override;
+    // The last picture item composed, -1 before the first.
+    std::int32_t CurrentPicture() const { return m_composer ? m_composer->CurrentPicture : -1; }
+    // Paints the main window at once, outside the paint cycle.
+    void RepaintNow() { m_mainWindow.repaint(); }
     void RestorePaintHandlers() override;
     void StopGif() override;
     void AnimateGif() override;
@@ -89,13 +121,13 @@ public:
     // The player set-up at start: the Flash player starts when the package has Flash items.
     void PrepareFlash();
     void RepaintScreens() override;
-    bool VideoPlaying() const override { return false; }
+    bool VideoPlaying() const override { return m_videos.VideoPlaying(); }
     void BroadcastNewSlide() override;
     bool PresentationPlaying() const override;
     void EmptyEffectList() override;
     void ClearDesktopStart() override;
     void FinishScreenSaver(bool exit) override { m_finish(exit); }
-    void DisplayExitBanner() override {}
+    void DisplayExitBanner() override;
 
 private:
     // AnimationTimer: GifTimer, one pending tick at a time.
@@ -105,9 +137,12 @@ private:
     void DrawStaticOverlays(Bitmap32& target) override;
     std::optional<std::uint32_t> NextAnimatedOverlayChange(std::uint32_t now) const override;
 
-    // MediaHooks
+    // MediaHooks: Flash and video items and enter sounds of the composition.
     void ClearFlashPlaying() override {}
     void PlayFlashItem(int index, MemoryStream& data) override;
+    void PlayVideoItem(int index, const std::string& workFile) override;
+    void LoadEnterSound(int soundIndex) override { m_sounds.LoadEnterSound(soundIndex); }
+    void VideoFailed();
 
     void StartTransitionFor(const TransitionRequest& request);
     void TransitionFinished();
@@ -127,6 +162,15 @@ private:
     std::unique_ptr<SlideAnimation> m_animation;
     std::vector<std::unique_ptr<ScreenForm>> m_forms;
     FlashPlayback m_flash;
+    // The media: the panel is a child of the main window (Qt owns it); the players outlive
+    // the logic that drives them.
+    MediaPanelWidget* m_panelDisplay = nullptr;
+    std::unique_ptr<PanelDisplayAdapter> m_panel;
+    PlatformMediaPlayer m_sndPlay;
+    PlatformMediaPlayer m_enterSndPlay;
+    std::unique_ptr<PlatformMediaPlayer> m_mplay;
+    SaverSounds m_sounds{m_sndPlay, m_enterSndPlay};
+    VideoItems m_videos;
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
     TransitionWorker m_transitions;

@@ -1,22 +1,73 @@
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/ModeFlags.h"
 #include "app/RunMode.h"
 #include "app/SaverWindow.h"
+#include "config/AboutWindow.h"
 #include "platform/Desktop.h"
 #include "platform/QtUiDispatcher.h"
+#include "platform/TerminationSignals.h"
+
+#ifndef LUMIVANE_VERSION
+#define LUMIVANE_VERSION "unknown"
+#endif
+
+namespace {
+
+// The status of a run whose arguments were not understood.
+constexpr int kUsageStatus = 2;
+
+std::string ProgramName(const char* argv0)
+{
+    const std::string path = argv0 ? argv0 : "lumivane";
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     using namespace lumivane;
+    // First of all, so that a host's SIGTERM during start-up ends the run in order too.
+    TerminationSignals::Install();
+
+    // --help, --version and wrong arguments are answered without a display.
+    const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
+    const std::string invokedName = argc > 0 ? std::string(argv[0]) : std::string();
+    {
+        const std::vector<std::string> raw(argv + std::min(argc, 1), argv + argc);
+        const RunModeChoice early = SelectRunMode(invokedName, raw, hostWindow);
+        const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+        switch (early.Mode) {
+        case RunMode::Help:
+            std::fputs(UsageText(program).c_str(), stdout);
+            return 0;
+        case RunMode::Version:
+            std::printf("%s (Lumivane engine) %s\n", program.c_str(), LUMIVANE_VERSION);
+            return 0;
+        case RunMode::UsageError:
+            std::fprintf(stderr, "%s: %s\n%s", program.c_str(), early.Error.c_str(), UsageText(program).c_str());
+            return kUsageStatus;
+        default:
+            break;
+        }
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ApplicationTitle()));
+    QApplication::setWindowIcon(ProgramIcon());
     QtUiDispatcher dispatcher;
     InstallUiDispatcher(&dispatcher);
 
+    // The toolkit has taken its own options (-display, -platform, ...) out of these.
     std::vector<std::string> arguments;
     const QStringList all = QApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i)
@@ -24,15 +75,18 @@ int main(int argc, char* argv[])
     // The package is read from the program file itself; the run mode is decided by the name
     // the program was started under, so a link named *.exe runs as a presentation.
     const std::string executable = QApplication::applicationFilePath().toStdString();
-    const std::string invokedName = argc > 0 ? std::string(argv[0]) : executable;
 
     int result = 0;
     {
-        TSSWindow window(SelectRunMode(invokedName, arguments), executable);
+        TSSWindow window(SelectRunMode(invokedName.empty() ? executable : invokedName, arguments, hostWindow),
+                         executable);
         if (!TerminateRequested()) {
-            // FIXME: in settings runs the playlist editor and the About window are created here.
+            TerminationSignals::SetHandler([&window](int) { window.EndRun(); });
+            if (!Modes().SaverMode)
+                window.CreateDialogWindows();
             window.show();
             result = QApplication::exec();
+            TerminationSignals::SetHandler({});
         } else {
             result = window.ExitStatus();
         }

@@ -127,7 +127,8 @@ bool IsFlashType(const std::string& type)
 bool IsVideoType(const std::string& type)
 {
     const std::string t = Upper(type);
-    return t == ".ASF" || t == ".WMV" || t == ".AVI" || t == ".MPEG" || t == ".MPG";
+    return t == ".ASF" || t == ".WMV" || t == ".AVI" || t == ".MPEG" || t == ".MPG" || t == ".MP4" || t == ".M4V" ||
+           t == ".WEBM" || t == ".MKV";
 }
 
 std::int32_t TransitionSpeed(std::int32_t itemSpeed, std::int32_t generalSpeed)
@@ -215,16 +216,17 @@ void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
     (m_animation ? *m_animation : NoAnimation()).StopGif();
     ItemData data = ReadItemData(index, *item);
     Lap("Time taken to read the item: ");
-    if (flash) {
+    if (flash || video) {
         ShowMediaBackground();
-        media.PlayFlashItem(index, data.Stream);
+        if (flash) {
+            media.PlayFlashItem(index, data.Stream);
+        } else {
+            // The player owns the work file from here and deletes it, also when it fails.
+            data.WorkFileWritten = false;
+            media.PlayVideoItem(index, data.WorkFile);
+        }
         CurrentPicture = -1;
         CurrentItem = index;
-        return;
-    }
-    if (video) {
-        data.WorkFileWritten = false;
-        media.PlayVideoItem(index, data.WorkFile);
         return;
     }
 
@@ -453,15 +455,16 @@ bool Composer::LoadMask(std::int32_t index, Bitmap32& bitmap) const
 
 void Composer::ShowMediaBackground()
 {
-    // A movie or clip plays in the media panel over screen 0's background with the logo;
-    // every screen shows its background, which is also its last frame from now on.
-    StaticOverlayHooks& overlays = m_overlays ? *m_overlays : NoOverlays();
-    overlays.DrawLogo(Surface(0));
-    for (int i = m_screens.ScreenCount - 1; i >= 0; --i) {
-        const Bitmap32& surface = Surface(i);
+    // A Flash movie or a video plays over screen 0; every screen shows its background (screen
+    // 0 with the logo), and that is where the next transition of each screen starts from.
+    for (int i = 0; i < m_screens.ScreenCount; ++i) {
+        Bitmap32& surface = Surface(i);
+        if (i == 0)
+            (m_overlays ? *m_overlays : NoOverlays()).DrawLogo(surface);
         m_screens[i].Show(surface);
         m_screens[i].KeepLastFrame(surface, KeepPicture::LastFrameOnly);
     }
+    m_screens.CurrentDXScreen = 0;
 }
 
 void Composer::ShowComposition()

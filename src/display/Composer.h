@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +25,8 @@ namespace lumivane {
 // are decoded from their work file when a decoder knows their extension, and fail otherwise.
 std::string CreateGraphicForExtension(const std::string& extension);
 bool IsFlashType(const std::string& type);  // ".SWF", ".FLA"
-bool IsVideoType(const std::string& type);  // ".ASF", ".WMV", ".AVI", ".MPEG", ".MPG"
+// ".ASF", ".WMV", ".AVI", ".MPEG", ".MPG", and the newer ".MP4", ".M4V", ".WEBM", ".MKV".
+bool IsVideoType(const std::string& type);
 
 // The settings the composition reads, taken afresh for every item (the sequencer may empty
 // Effect during the run).
@@ -90,17 +92,17 @@ public:
     virtual void AnimateGif() {}
 };
 
-// FIXME: video items, music and enter sounds fill these in; until then video items are
-// read and then skipped, and no enter sound plays. Without hooks Flash items are skipped.
+// Flash items, video items and enter sounds. Without hooks Flash and video items are read
+// and then skipped, and no enter sound plays. A Play call that throws skips its item.
 class MediaHooks {
 public:
     virtual ~MediaHooks() = default;
     virtual void ClearFlashPlaying() {}
-    // The movie's bytes (as stored in its file) are in data; it plays on screen 0. Throws
-    // when the movie cannot be played: the item fails.
+    // The movie's bytes (inflated) are in data; it plays on screen 0.
     virtual void PlayFlashItem(int /*index*/, MemoryStream& /*data*/) {}
-    // The clip was written to workFile; it plays on screen 0 and the player deletes the file.
-    virtual void PlayVideoItem(int /*index*/, const std::string& /*workFile*/) {}
+    // The clip was written to workFile; it plays on screen 0 and the player deletes the file
+    // (when it throws, too).
+    virtual void PlayVideoItem(int /*index*/, const std::string& workFile) { std::remove(workFile.c_str()); }
     virtual void LoadEnterSound(int /*soundIndex*/) {}
 };
 

@@ -27,9 +27,4 @@ FlashItemStart StartFlashItem(std::int32_t durationSeconds);
 // is absurd: the item then fails.
 Size FlashMovieSize(const std::vector<std::uint8_t>& movie);
 
-// `PlaceMediaPanel`: the media panel's bounds on a primary monitor of screenWidth ×
-// screenHeight for size mode `mode` and the media's rectangle r (Flash: (0, 0, width,
-// height)). The random modes draw from lumivane::Random, left before top.
-Rect PlaceMediaPanel(int mode, const Rect& r, int screenWidth, int screenHeight);
-
 }  // namespace lumivane

@@ -5,16 +5,35 @@
 
 namespace lumivane {
 
+namespace {
+// Rows are contiguous, so the stride is the width; RGB32 reads the same bytes as
+// Bitmap32's 0xAARRGGBB and ignores the alpha byte.
+QImage Wrap(const Bitmap32& bitmap)
+{
+    return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
+                  static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
+}
+}  // namespace
+
 void PaintBitmap(QPainter& painter, const Bitmap32& bitmap)
 {
     if (bitmap.IsEmpty())
         return;
-    // Rows are contiguous, so the stride is the width; RGB32 reads the same bytes as
-    // Bitmap32's 0xAARRGGBB and ignores the alpha byte.
-    const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
-                       static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, image);
+    painter.drawImage(0, 0, Wrap(bitmap));
+}
+
+void PaintBitmap(QPainter& painter, const Bitmap32& bitmap, Size area)
+{
+    if (bitmap.GetSize() == area) {
+        PaintBitmap(painter, bitmap);
+        return;
+    }
+    if (bitmap.IsEmpty())
+        return;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, 0, area.Width, area.Height), Wrap(bitmap));
 }
 
 ScreenWidget::ScreenWidget(PaintSource source, QWidget* parent)

@@ -18,18 +18,27 @@ namespace {
 
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-// Whether a native window exists. Only X11 can be asked; elsewhere any id is taken.
-bool NativeWindowExists(unsigned long long id)
+#ifdef LUMIVANE_HAVE_X11
+Display* X11Display()
+{
+    if (!OnX11())
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+#endif
+
+}  // namespace
+
+std::optional<Size> NativeWindowSize(unsigned long long id)
 {
 #ifdef LUMIVANE_HAVE_X11
-    if (!OnX11())
-        return true;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return true;
+    Display* display = X11Display();
+    if (!display || id == 0)
+        return std::nullopt;
     // A window that does not exist makes the server answer with an error, which must not
-    // reach Xlib's default handler (it ends the process).
+    // reach Xlib's default handler (it ends the process). The handler is process-wide, so
+    // it is in place only for this one request, which the syncs fence off.
     static bool failed;
     failed = false;
     XSync(display, False);
@@ -41,14 +50,23 @@ bool NativeWindowExists(unsigned long long id)
     const Status status = XGetWindowAttributes(display, static_cast<Window>(id), &attributes);
     XSync(display, False);
     XSetErrorHandler(previous);
-    return status != 0 && !failed;
+    if (status == 0 || failed)
+        return std::nullopt;
+    return Size{attributes.width, attributes.height};
 #else
     (void)id;
-    return true;
+    return std::nullopt;
 #endif
 }
 
-}  // namespace
+unsigned long long RootWindowId()
+{
+#ifdef LUMIVANE_HAVE_X11
+    if (Display* display = X11Display())
+        return DefaultRootWindow(display);
+#endif
+    return 0;
+}
 
 void PlaceFullScreen(QWidget& window, const Rect& monitor)
 {
@@ -63,17 +81,18 @@ void PlaceFullScreen(QWidget& window, const Rect& monitor)
         window.windowHandle()->setScreen(screen);
 }
 
-void GrabInput(QWidget& window)
+void GrabInput(QWidget& window, bool mouse)
 {
     // A grab only succeeds once the window is viewable; an override-redirect window is
     // mapped asynchronously, so try again a few times shortly after showing it.
     QPointer<QWidget> target(&window);
-    auto attempt = [target] {
+    auto attempt = [target, mouse] {
         if (!target || !target->isVisible())
             return;
         target->activateWindow();
         target->grabKeyboard();
-        target->grabMouse();
+        if (mouse)
+            target->grabMouse();
     };
     attempt();
     for (int delay : {50, 200, 500})
@@ -88,7 +107,7 @@ void ReleaseInput(QWidget& window)
 
 bool EmbedIntoHost(QWidget& window, unsigned long long hostWindowId)
 {
-    if (hostWindowId == 0 || !NativeWindowExists(hostWindowId))
+    if (hostWindowId == 0 || !NativeWindowSize(hostWindowId))
         return false;
     QWindow* host = QWindow::fromWinId(static_cast<WId>(hostWindowId));
     if (!host)
@@ -98,7 +117,20 @@ bool EmbedIntoHost(QWidget& window, unsigned long long hostWindowId)
     QWindow* own = window.windowHandle();
     if (!own)
         return false;
+    own->setFlags(own->flags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     own->setParent(host);
+    return true;
+}
+
+bool PlaceOnRootWindow(QWidget& window)
+{
+    const unsigned long long root = RootWindowId();
+    const std::optional<Size> size = NativeWindowSize(root);
+    if (!size)
+        return false;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                          | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    window.setGeometry(0, 0, size->Width, size->Height);
     return true;
 }
 

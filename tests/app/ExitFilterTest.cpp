@@ -13,6 +13,11 @@ public:
     void ShowPresentationToolbar() override { ++ToolbarShown; }
     bool CursorInsidePresentationToolbar(Point cursor) const override { return Toolbar.Contains(cursor.X, cursor.Y); }
     void PresentationNext() override { ++NextPressed; }
+    bool PresentationKey(int key) override
+    {
+        Keys.push_back(key);
+        return true;
+    }
     void SetCursorVisible(bool visible) override { CursorVisible.push_back(visible); }
     void SetWallpaperFromCurrentPicture() override { ++WallpaperSet; }
     void FinishScreenSaver(bool exit) override { Finishes.push_back(exit); }
@@ -21,6 +26,7 @@ public:
     int ToolbarShown = 0;
     int NextPressed = 0;
     int WallpaperSet = 0;
+    std::vector<int> Keys;
     std::vector<bool> CursorVisible;
     std::vector<bool> Finishes;
 };
@@ -114,14 +120,16 @@ TEST_F(ExitFilterTest, F1ChoosesItsAddressOnlyWhenItEndsTheSaver)
     EXPECT_EQ(state.ExitUrl, "https://help.example/");
 }
 
-TEST_F(ExitFilterTest, F2WithTheWallpaperKeyNeverEndsButItsReleaseDoes)
+TEST_F(ExitFilterTest, F2WithTheWallpaperKeyEndsNeitherOnItsPressNorOnItsRelease)
 {
     ExitFilterState state = AllOff();
     state.ExitKeyboard = true;
     state.WallpaperKey = true;
     EXPECT_FALSE(DeactivateScrSaver(Key(SaverMessageCode::KeyDown, kKeyF2), state, host));
     EXPECT_EQ(host.WallpaperSet, 1);
-    EXPECT_TRUE(DeactivateScrSaver(Key(SaverMessageCode::KeyUp, kKeyF2), state, host));
+    EXPECT_FALSE(DeactivateScrSaver(Key(SaverMessageCode::KeyUp, kKeyF2), state, host));
+    EXPECT_EQ(host.WallpaperSet, 1);
+    EXPECT_TRUE(DeactivateScrSaver(Key(SaverMessageCode::KeyUp, 0x41), state, host));
 
     state.WallpaperKey = false;
     EXPECT_TRUE(DeactivateScrSaver(Key(SaverMessageCode::KeyDown, kKeyF2), state, host));
@@ -141,6 +149,11 @@ TEST_F(ExitFilterTest, PresentationMovesShowTheToolbarAndClicksOutsideItAdvance)
     EXPECT_EQ(host.NextPressed, 0);
     EXPECT_FALSE(DeactivateScrSaver(Click(SaverMessageCode::LeftButtonDown, 10, 10), state, host));
     EXPECT_EQ(host.NextPressed, 1);
+    // Key presses go to the presentation (which steps on its own keys) and end nothing;
+    // releases are not presses.
+    EXPECT_FALSE(DeactivateScrSaver(Key(SaverMessageCode::KeyDown, 0x27), state, host));
+    EXPECT_FALSE(DeactivateScrSaver(Key(SaverMessageCode::KeyUp, 0x27), state, host));
+    EXPECT_EQ(host.Keys, std::vector<int>{0x27});
     EXPECT_TRUE(DeactivateScrSaver(Key(SaverMessageCode::KeyDown, kKeyEscape), state, host));
 }
 

@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -15,7 +21,11 @@
 
 #include "app/ModeFlags.h"
 #include "app/RunMode.h"
+#include "app/SaverSession.h"
 #include "app/SaverWindow.h"
+#include "config/ConfigPanel.h"
+#include "config/PlaylistWindow.h"
+#include "package/CustomPlaylist.h"
 #include "common/Trace.h"
 #include "pack/PackageWriter.h"
 #include "package/RegistryStore.h"
@@ -362,6 +372,107 @@ TEST_F(SaverWindowTest, PreviewShowsItsPictureAndLeavesNoTemporaryFile)
     window.show();
     PressKey(window, Qt::Key_Escape);
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(SaverWindowTest, ClosingTheSettingsDialogStoresItsControlsAndTheNextShowFollowsThem)
+{
+    PackageDescription d = Demo();
+    d.Trailer.AllowCustomPlaylist = 1;
+    d.Melodies.push_back(pack::ItemFromBytes(pack::Bytes(64, 0), ".MP3"));
+    // Two items: with one the show has no use for effects and clears its list.
+    d.Items.push_back(pack::ItemFromBytes(pack::MakePicture(40, 30, 0xFF0000FF), ".PNG"));
+    const std::string saver = WriteSaver(d);
+    {
+        TSSWindow window(SelectRunMode(saver, {"/c"}), saver);
+        ASSERT_FALSE(TerminateRequested());
+        window.CreateDialogWindows();
+        CfgBox* panel = window.ConfigPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(window.PlaylistWindow(), nullptr);
+        EXPECT_TRUE(panel->rbPlayBuiltIn->isChecked());
+        panel->rbMixed->click();
+        panel->btnSelectNone->click();
+        panel->lbEffects->item(4)->setCheckState(Qt::Checked);
+        panel->tbEffectSpeed->setValue(10);
+        panel->cbFeatHideClock->click();
+        panel->rbPlayMyOwn->click();
+        RegistryStore store(m_registry);
+        WriteCustomPlaylist(store, "Window Test", {"/music/one.mp3", "", "/music/three.mp3"});
+        window.show();
+        PressKey(window, Qt::Key_Return);
+        EXPECT_FALSE(window.isVisible());
+    }
+    ResetRunState();
+    TSSWindow show(SelectRunMode(saver, {"/s"}), saver);
+    ASSERT_FALSE(TerminateRequested());
+    const TSaverSettings& settings = show.Session().Settings;
+    EXPECT_EQ(settings.DisplayOrder, 2);
+    EXPECT_EQ(settings.Effect, "\x05");
+    EXPECT_EQ(settings.EffectSpeed, 10);
+    EXPECT_TRUE(settings.HideClock);
+    EXPECT_TRUE(settings.UseCustomPlaylist);
+    EXPECT_EQ(settings.Seconds, 7);
+    EXPECT_EQ(show.Session().CustomPlaylist,
+              (std::vector<std::string>{"/music/one.mp3", "", "/music/three.mp3"}));
+}
+
+TEST_F(SaverWindowTest, TheBannerAreaShowsThePackagesBannerPicture)
+{
+    PackageDescription plain = Demo();
+    const std::string without = WriteSaver(plain, "plain.scr");
+    QSize plainSize;
+    {
+        TSSWindow window(SelectRunMode(without, {"/c"}), without);
+        EXPECT_TRUE(window.ConfigPanel()->BannerPlaceHolderPanel->isHidden());
+        plainSize = window.size();
+    }
+    ResetRunState();
+    PackageDescription banner = Demo();
+    banner.ConfigBanner.Data = pack::MakePicture(552, 62, 0xFF2040A0);
+    banner.Texts.ConfigBannerUrl = "http://example.com/banner";
+    const std::string with = WriteSaver(banner, "banner.scr");
+    TSSWindow window(SelectRunMode(with, {"/c"}), with);
+    CfgBox* panel = window.ConfigPanel();
+    EXPECT_FALSE(panel->BannerPlaceHolderPanel->isHidden());
+    EXPECT_FALSE(panel->imgBanner->pixmap().isNull());
+    EXPECT_EQ(panel->imgBanner->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_GT(window.height(), plainSize.height() + 60);
+    EXPECT_GE(window.width(), 577);
+}
+
+TEST_F(SaverWindowTest, AHostilePackageStillOpensTheDialogAndLosesNothingFromTheStore)
+{
+    PackageDescription d = Demo();
+    d.ConfigBanner.Data = pack::Bytes(5000, 0x41);  // not a picture
+    d.Texts.WebsiteUrl = "javascript:alert(1)";
+    d.Texts.Translations = "Screen Saver\r\nClose=" + std::string(2000, 'x') + "\r\nGeneral=\r\nSpeed=&&&&\r\n";
+    const std::string saver = WriteSaver(d);
+    RegistryStore store(m_registry);
+    std::vector<std::string> rows;
+    for (int i = 0; i < 10000; ++i)
+        rows.push_back(i % 7 == 3 ? std::string() : "/m/" + std::to_string(i) + std::string("\xff\x01", 2));
+    WriteCustomPlaylist(store, "Window Test", rows);
+    store.WriteString(CustomPlaylistKey("Window Test"), "item10001", "/beyond the gap.mp3");
+
+    TSSWindow window(SelectRunMode(saver, {"/c"}), saver);
+    ASSERT_FALSE(TerminateRequested());
+    window.CreateDialogWindows();
+    CfgBox* panel = window.ConfigPanel();
+    EXPECT_FALSE(panel->BannerPlaceHolderPanel->isHidden());
+    EXPECT_TRUE(panel->imgBanner->pixmap().isNull());
+    EXPECT_LT(window.width(), 2000);
+    EXPECT_EQ(panel->btnClose->text().size(), kLongestButtonCaption + 1);
+    EXPECT_EQ(panel->GroupBox6->title(), QStringLiteral("&&&&"));
+    TPlaylistWindow* editor = window.PlaylistWindow();
+    editor->LoadCustomPlayList();
+    editor->SaveCustomPlayList();
+    window.show();
+    PressKey(window, Qt::Key_Escape);
+    std::vector<std::string> kept = rows;
+    std::erase_if(kept, [](const std::string& row) { return row.empty(); });
+    EXPECT_EQ(ReadCustomPlaylist(store, "Window Test"), kept);
+    EXPECT_EQ(store.ReadString(CustomPlaylistKey("Window Test"), "item10001"), std::string("/beyond the gap.mp3"));
+    EXPECT_EQ(store.ValueNames("Software\\Lumivane\\Window Test").size(), 20u);
 }
 
 }  // namespace

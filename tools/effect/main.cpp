@@ -3,6 +3,7 @@
 //
 //   lumivane-effect --effect N --duration MS --old OLD.png --new NEW.png --out DIR
 //                   [--at T]... [--seed S]
+//   lumivane-effect --list | --help | --version
 //
 // Writes DIR/at-T.png for every --at T (the last frame presented at or before T ms after
 // the start; the old picture when none was yet) and DIR/final.png (the picture once the
@@ -14,7 +15,9 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +41,32 @@ using namespace lumivane;
 constexpr int kUsageError = 2;
 constexpr int kFileError = 1;
 
-void PrintUsage()
+constexpr const char* kUsage =
+    "usage: lumivane-effect --effect N --duration MS --old OLD.png --new NEW.png --out DIR\n"
+    "                       [--at T]... [--seed S]\n"
+    "       lumivane-effect --list | --help | --version\n";
+
+void PrintUsage(FILE* to) { std::fputs(kUsage, to); }
+
+void PrintHelp()
 {
-    std::fprintf(stderr,
-                 "usage: lumivane-effect --effect N --duration MS --old OLD.png --new NEW.png --out DIR\n"
-                 "                       [--at T]... [--seed S]\n"
-                 "  N: 0 = cut, 1..120 = catalogue effect, anything else = random effect\n");
+    PrintUsage(stdout);
+    std::fputs("\n"
+               "Renders frames of one transition effect between two pictures with the engine's own code\n"
+               "on a virtual clock. Writes DIR/at-T.png for every --at T (the frame shown T ms after the\n"
+               "start) and DIR/final.png.\n"
+               "  N     0 = cut, 1..120 = the catalogue (--list shows it), anything else = a random effect\n"
+               "  MS    the transition's duration in milliseconds\n"
+               "  S     a seed for the random generator, for repeatable frames\n"
+               "Exit status: 0 done, 1 a picture could not be read or written, 2 wrong arguments.\n"
+               "See lumivane-effect(1).\n",
+               stdout);
+}
+
+void PrintList()
+{
+    for (const EffectInfo& effect : EffectCatalogue())
+        std::printf("%3d  %s\n", effect.Number, effect.Name);
 }
 
 struct Arguments {
@@ -69,6 +92,9 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        static const char* const kOptions[] = {"--effect", "--duration", "--at", "--seed", "--old", "--new", "--out"};
+        if (std::find(std::begin(kOptions), std::end(kOptions), name) == std::end(kOptions))
+            return "unknown argument " + name;
         if (i + 1 >= argc)
             return "missing value after " + name;
         const char* value = argv[++i];
@@ -129,10 +155,25 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
 
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            PrintHelp();
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("lumivane-effect %s\n", LUMIVANE_VERSION);
+            return 0;
+        }
+        if (argument == "--list") {
+            PrintList();
+            return 0;
+        }
+    }
     Arguments args;
     if (const std::string error = ParseArguments(argc, argv, args); !error.empty()) {
         std::fprintf(stderr, "lumivane-effect: %s\n", error.c_str());
-        PrintUsage();
+        PrintUsage(stderr);
         return kUsageError;
     }
 
@@ -144,8 +185,9 @@ int main(int argc, char** argv)
         return kFileError;
     }
     if (oldPicture->GetSize() != newPicture->GetSize()) {
-        std::fprintf(stderr, "lumivane-effect: the pictures differ in size (%dx%d and %dx%d)\n", oldPicture->Width(),
-                     oldPicture->Height(), newPicture->Width(), newPicture->Height());
+        std::fprintf(stderr, "lumivane-effect: the pictures differ in size: %s is %dx%d, %s is %dx%d\n",
+                     args.OldPath.c_str(), oldPicture->Width(), oldPicture->Height(), args.NewPath.c_str(),
+                     newPicture->Width(), newPicture->Height());
         return kUsageError;
     }
     const QDir outDir(QString::fromStdString(args.OutDir));

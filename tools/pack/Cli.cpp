@@ -1,7 +1,9 @@
 #include "pack/Cli.h"
 
 #include "pack/Inspect.h"
+#include "pack/Install.h"
 #include "pack/Manifest.h"
+#include "pack/Quick.h"
 #include "package/PackageError.h"
 
 #include <QFileInfo>
@@ -17,7 +19,36 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  lumivane-pack build MANIFEST.json -o OUT [--engine ENGINE]\n"
-    "  lumivane-pack inspect [--json] FILE\n";
+    "  lumivane-pack inspect [--json] FILE\n"
+    "  lumivane-pack quick FOLDER -o SAVER.scr [--seconds N] [--order sequential|random|shuffle]\n"
+    "                [--effects all|LIST] [--music FILE...] [--captions] [--name NAME] [--engine ENGINE]\n"
+    "  lumivane-pack install SAVER.scr\n"
+    "  lumivane-pack uninstall SAVER.scr\n"
+    "  lumivane-pack --help | --version\n";
+
+constexpr const char* kHelp =
+    "lumivane-pack: makes, inspects and installs Lumivane screen savers.\n"
+    "\n"
+    "  build      write the saver (or bare package) a JSON manifest describes (docs/manifest.md)\n"
+    "  inspect    list what a saver or package holds, as text or JSON\n"
+    "  quick      a ready saver from a folder of pictures, GIFs and videos: name order, or the\n"
+    "             order they were taken in when every picture carries its EXIF date; captions\n"
+    "             from the file names with --captions; 8 seconds a picture and every effect\n"
+    "             unless told otherwise; --effects takes numbers and names, comma-separated\n"
+    "  install    copy a saver to ~/.local/share/lumivane/savers/ and add it to XScreenSaver's\n"
+    "             list in ~/.xscreensaver (kept as ~/.xscreensaver.bak before the change)\n"
+    "  uninstall  take an installed saver out of that list and delete its copy\n"
+    "\n"
+    "Exit status: 0 done, 1 an error (the message names the file), 2 wrong arguments.\n"
+    "See lumivane-pack(1).\n";
+
+int Usage(std::ostream& err, const std::string& message)
+{
+    if (!message.empty())
+        err << "lumivane-pack: " << message << "\n";
+    err << kUsage;
+    return 2;
+}
 
 int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
@@ -28,15 +59,11 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
             (argument == "-o" ? output : engine) = arguments[++i];
         else if (!argument.empty() && argument[0] != '-' && manifest.empty())
             manifest = argument;
-        else {
-            err << "lumivane-pack build: unexpected argument " << argument << "\n" << kUsage;
-            return 2;
-        }
+        else
+            return Usage(err, "build: unexpected argument " + argument);
     }
-    if (manifest.empty() || output.empty()) {
-        err << kUsage;
-        return 2;
-    }
+    if (manifest.empty() || output.empty())
+        return Usage(err, "build: a manifest and -o OUT are required");
     try {
         const PackageDescription description = ParseManifest(manifest);
         WritePackage(description, output, engine);
@@ -77,15 +104,11 @@ int Inspect(const std::vector<std::string>& arguments, std::ostream& out, std::o
             json = true;
         else if (file.empty() && !arguments[i].empty() && arguments[i][0] != '-')
             file = arguments[i];
-        else {
-            err << "lumivane-pack inspect: unexpected argument " << arguments[i] << "\n" << kUsage;
-            return 2;
-        }
+        else
+            return Usage(err, "inspect: unexpected argument " + arguments[i]);
     }
-    if (file.empty()) {
-        err << kUsage;
-        return 2;
-    }
+    if (file.empty())
+        return Usage(err, "inspect: which file?");
     try {
         const PackageContents contents = ReadPackage(file, true);
         if (json)
@@ -100,24 +123,47 @@ int Inspect(const std::vector<std::string>& arguments, std::ostream& out, std::o
     return 0;
 }
 
+// install and uninstall take exactly one saver.
+int OneSaver(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+             int (*command)(const std::string&, std::ostream&, std::ostream&))
+{
+    if (arguments.size() != 2 || arguments[1].empty() || arguments[1][0] == '-')
+        return Usage(err, arguments[0] + ": name one saver");
+    return command(arguments[1], out, err);
+}
+
 }  // namespace
 
 int RunPackCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.empty()) {
-        err << kUsage;
-        return 2;
+    if (arguments.empty())
+        return Usage(err, "");
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            out << kUsage << "\n" << kHelp;
+            return 0;
+        }
+        if (argument == "--version") {
+            out << "lumivane-pack " << LUMIVANE_VERSION << "\n";
+            return 0;
+        }
     }
-    if (arguments[0] == "build")
+    const std::string& command = arguments[0];
+    if (command == "build")
         return Build(arguments, out, err);
-    if (arguments[0] == "inspect")
+    if (command == "inspect")
         return Inspect(arguments, out, err);
-    if (arguments[0] == "--help" || arguments[0] == "-h") {
-        out << kUsage;
-        return 0;
+    if (command == "quick") {
+        QuickOptions options;
+        if (const auto error = ParseQuickArguments(arguments, options))
+            return Usage(err, "quick: " + *error);
+        return QuickSaver(options, out, err);
     }
-    err << "lumivane-pack: unknown command " << arguments[0] << "\n" << kUsage;
-    return 2;
+    if (command == "install")
+        return OneSaver(arguments, out, err, &InstallSaver);
+    if (command == "uninstall")
+        return OneSaver(arguments, out, err, &UninstallSaver);
+    return Usage(err, "unknown command " + command);
 }
 
 }  // namespace lumivane::pack

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace lumivane::pack {
@@ -50,6 +53,47 @@ Bytes ReadFileBytes(const std::string& path)
     if (in.bad())
         throw PackError("cannot read file " + path);
     return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, const Bytes& bytes, std::optional<unsigned> mode)
+{
+    // A symbolic link stays one: the file it leads to is replaced.
+    std::string target = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temporary = folder + "/." + name + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw PackError("cannot write file " + path + ": cannot create a file in " + folder + ": " +
+                        std::strerror(errno));
+    bool ok = true;
+    std::size_t written = 0;
+    while (ok && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += static_cast<std::size_t>(n);
+    }
+    const int error = ok ? 0 : errno;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t permissions = mode ? mode_t(*mode) : exists ? (existing.st_mode & 07777) : mode_t(0666 & ~mask);
+    ok = ok && ::fchmod(fd, permissions) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int reason = error ? error : errno;
+        ::unlink(temporary.c_str());
+        throw PackError("cannot write file " + path + ": " + std::strerror(reason));
+    }
 }
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes)
@@ -324,9 +368,9 @@ void WritePackage(const PackageDescription& description, const std::string& path
         file = ReadFileBytes(enginePath);
     const Bytes package = BuildPackage(description, static_cast<std::int64_t>(file.size()));
     Append(file, package);
-    WriteFileBytes(path, file);
-    if (!enginePath.empty() && ::chmod(path.c_str(), 0755) != 0)
-        throw PackError("cannot make " + path + " executable");
+    // Written beside the target and renamed over it: a failed build leaves no half saver,
+    // and a saver that is running keeps its own file while it is rebuilt.
+    WriteFileAtomically(path, file, enginePath.empty() ? std::nullopt : std::optional<unsigned>(0755));
 }
 
 }  // namespace lumivane::pack

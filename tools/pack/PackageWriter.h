@@ -101,6 +101,10 @@ TSaverItem DefaultItem();
 
 Bytes ReadFileBytes(const std::string& path);          // throws PackError
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
+// Writes a temporary file in the target's folder and renames it over the target, so the
+// target is either the old file or the new one. The permissions are `mode`, else those of
+// the file replaced, else those of a new file (0666 less the umask). A symbolic link stays one (its target is replaced).
+void WriteFileAtomically(const std::string& path, const Bytes& bytes, std::optional<unsigned> mode = std::nullopt);
 Bytes Deflate(const Bytes& data);                      // zlib stream with header
 // ".JPG" for "photos/a.jpg": the extension with its dot, upper case.
 std::string TypeFromFileName(const std::string& path);
