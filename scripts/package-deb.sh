@@ -19,7 +19,7 @@ rm -rf "$build/package"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build/package" >/dev/null
 deb=$(ls "$build"/package/lumivane_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/lumivane ./usr/bin/lumivane-pack ./usr/bin/lumivane-effect \
+for file in ./usr/bin/lumivane ./usr/bin/lumivane-pack ./usr/bin/lumivane-effect ./usr/bin/lumivane-feed \
     ./usr/share/man/man1/lumivane-pack.1 ./usr/share/icons/hicolor/scalable/apps/lumivane.svg \
     ./usr/share/lumivane/lumivane-demo.scr; do
   grep -q " $file\$" <<<"$contents" || { echo "package-deb: $deb lacks $file" >&2; exit 1; }

@@ -5,9 +5,19 @@ extern "C" {
 
 // Qt's font database leaves fontconfig's caches to the end of the process, and fontconfig
 // never frees them; the leak checker would report them after every program that draws text.
+// Qt Multimedia's GStreamer back end does the same with what it sets up once per process
+// (GLib's and GStreamer's own tables, the device monitor's PulseAudio context), for every
+// program that plays a sound or asks which formats can be played. One of them, an error text
+// of GStreamer's Vulkan probe, shows only libc's vasprintf in its short stack; this code
+// base calls no vasprintf.
 const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:QPlatformMediaIntegration::instance\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgstreamer-1.0.so\n"
+           "leak:libpulse.so\n"
+           "leak:__vasprintf_internal\n";
 }
 
 // Where undefined behaviour was found is only half of it: how the program got there too.

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/ContentUpdates.h"
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
 #include "app/SaverWindow.h"
@@ -61,7 +62,7 @@ bool TSSWindow::ReadData(bool configOnly)
             if (s.Settings.UseCustomPlaylist)
                 s.CustomPlaylist = ReadCustomPlaylist(s.Store, s.Texts.SaverName);
             PreparePlaylist(s.Melodies, s.CustomPlaylist, s.Settings.UseCustomPlaylist, s.Settings.PlayOneRandom);
-            // FIXME: the items of earlier content updates are appended here.
+            AppendStoredUpdates(s);
             s.CurrentMelody = 0;
         }
     } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "app/ExitBannerStep.h"
+#include "app/ContentUpdates.h"
 #include "app/InputTranslator.h"
 #include "app/ModeFlags.h"
 #include "app/Presentation.h"
@@ -29,6 +30,8 @@
 #include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
+#include "net/RssReader.h"
+#include "overlays/SaverOverlays.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
 #include "platform/HostWindowWatch.h"
@@ -97,7 +100,11 @@ TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
     FormCreate();
 }
 
-TSSWindow::~TSSWindow() { FormDestroy(); }
+TSSWindow::~TSSWindow()
+{
+    StopNetworkThreads();
+    FormDestroy();
+}
 
 // ---- Creation ---------------------------------------------------------------------------
 
@@ -332,7 +339,51 @@ void TSSWindow::CreateShowRun()
         m_show->StartMusic();
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
-    // FIXME: the content update service and the RSS reader start here when enabled.
+    StartContentUpdates();
+    StartRssReader();
+}
+
+void TSSWindow::StartContentUpdates()
+{
+    const SaverSession& s = *m_session;
+    if (!m_show || Modes().PresentationMode || s.Settings.DisableAutoupdate || s.Trailer.AutoUpdates == 0)
+        return;
+    m_updates = std::make_unique<ContentUpdates>(*m_session);
+    m_updates->Start();
+}
+
+void TSSWindow::StartRssReader()
+{
+    const SaverSession& s = *m_session;
+    if (!m_show || Modes().PresentationMode || s.Settings.DisableRSS || s.Texts.RssUrls.empty())
+        return;
+    RssThread = std::make_unique<TRssReaderThread>(s.Texts.RssUrls, s.Trailer.RssFeedOrder != 0);
+    SaverOverlays& overlays = m_show->Overlays();
+    overlays.RssStyle = RssBoxStyleFromTrailer(s.Trailer);
+    overlays.RssSource = [this](std::string& title, std::string& description) {
+        TRssItem item;
+        if (!RssThread || !RssThread->NextItem(item))
+            return false;
+        title = std::move(item.Title);
+        description = std::move(item.Description);
+        return true;
+    };
+    RssThread->Start();
+}
+
+void TSSWindow::StopNetworkThreads()
+{
+    // A download in progress is broken off, so the joins below return at once.
+    if (m_updates) {
+        m_updates->Stop();
+        m_updates.reset();
+    }
+    if (m_show)
+        m_show->Overlays().RssSource = nullptr;
+    if (RssThread) {
+        RssThread->Terminate();
+        RssThread.reset();
+    }
 }
 
 void TSSWindow::CreatePresentationToolbar()
@@ -495,7 +546,7 @@ void TSSWindow::closeEvent(QCloseEvent* event)
 
 void TSSWindow::FormClose()
 {
-    // FIXME: the content update and RSS reader threads are asked to stop here.
+    StopNetworkThreads();
     m_closeHandlerInstalled = false;
     Trace("Form Close");
     TransitionAbort = true;

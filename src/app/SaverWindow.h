@@ -18,6 +18,8 @@ class TAboutWindow;
 class TPlaylistWindow;
 
 class ApplicationMessageHook;
+class TRssReaderThread;
+class ContentUpdates;
 class HostWindowWatch;
 class PresentationController;
 class ShowController;
@@ -91,6 +93,13 @@ private:
     void OnConfigBoxActive();
 
     void CreateShowRun();
+    // The feed reader of a full-screen run, when the package lists feeds and the user has
+    // not turned them off; the RSS box takes its items.
+    void StartRssReader();
+    // The content update service of a full-screen run, when the package enables it and the
+    // user has not turned it off.
+    void StartContentUpdates();
+    void StopNetworkThreads();
     void CreatePresentationToolbar();
     void CreateDialogRun();
     void BuildConfigurationPanel();
@@ -115,6 +124,10 @@ private:
     std::unique_ptr<SaverSession> m_session;
     std::unique_ptr<ShowController> m_show;  // full-screen and presentation runs only
     std::unique_ptr<ApplicationMessageHook> m_messageHook;
+    // The feed reader; none when the feature is off.
+    std::unique_ptr<TRssReaderThread> RssThread;
+    // The content update service; none when the feature is off.
+    std::unique_ptr<ContentUpdates> m_updates;
     std::unique_ptr<PresentationController> m_presentation;  // presentation runs only
     ExitFilterState m_exit;
     bool m_closeHandlerInstalled = true;

@@ -584,6 +584,9 @@ void CfgBox::PreparePlaylistGroup(const TPackageTrailer& trailer)
         rbPlayMyOwn->hide();
         rbPlayBuiltIn->hide();
         btnPlaylistEditor->hide();
+        // No gap above the boxes once the choice above them is gone.
+        if (auto* grid = qobject_cast<QGridLayout*>(gbPlaylist->layout()))
+            grid->setRowMinimumHeight(2, 0);
     }
     if (trailer.MelodyCount == 0) {
         rbPlayMyOwn->setChecked(true);

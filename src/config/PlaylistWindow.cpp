@@ -209,9 +209,11 @@ void TPlaylistWindow::btnPlayClick()
     const QByteArray bytes = lbMelodies->item(row)->data(kPathRole).toByteArray();
     const QString path = QFile::decodeName(bytes);
     if (!bytes.isEmpty() && QFileInfo(path).isFile()) {
-        MPlay.Close();
-        if (MPlay.Open(path.toStdString()))
-            MPlay.Play();
+        if (!MPlay)
+            MPlay = std::make_unique<QtMediaPlayer>();
+        MPlay->Close();
+        if (MPlay->Open(path.toStdString()))
+            MPlay->Play();
         else
             Trace("No sound can be played: " + path.toStdString());
     } else {
@@ -219,6 +221,10 @@ void TPlaylistWindow::btnPlayClick()
     }
 }
 
-void TPlaylistWindow::btnStopClick() { MPlay.Close(); }
+void TPlaylistWindow::btnStopClick()
+{
+    if (MPlay)
+        MPlay->Close();
+}
 
 }  // namespace lumivane

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,9 @@ private:
     QString m_initialFolder;
     QString m_filter;
     FileChooser m_chooseFiles;
-    // The preview player; it is not stopped when the editor closes.
-    QtMediaPlayer MPlay;
+    // The preview player, made on the first Play so that an editor never played opens no
+    // sound device; it is not stopped when the editor closes.
+    std::unique_ptr<QtMediaPlayer> MPlay;
 };
 
 }  // namespace lumivane

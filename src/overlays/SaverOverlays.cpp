@@ -194,4 +194,21 @@ void SaverOverlays::DrawLabelFor(const TSaverItem& item, LabelStyle style, Bitma
     ExtractAlpha(LabelOverlay.Bitmap, onBlack, onWhite);
 }
 
+void SaverOverlays::DrawRssBox(Bitmap32& target)
+{
+    std::string title;
+    std::string description;
+    if (!RssSource || !RssSource(title, description))
+        return;
+    try {
+        ComposeRssBox(target.GetSize(), title, description, RssStyle, RssBackOverlay, RssTextOverlay);
+    } catch (const std::exception& error) {
+        Trace(std::string("Err while drawing the RSS box: ") + error.what());
+        RssBackOverlay.Empty();
+        RssTextOverlay.Empty();
+    }
+    RssBackOverlay.Draw(target);
+    RssTextOverlay.Draw(target);
+}
+
 }  // namespace lumivane

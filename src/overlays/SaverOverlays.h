@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "overlays/LabelText.h"
 #include "overlays/OverlayAnimation.h"
 #include "overlays/OverlayData.h"
+#include "overlays/RssBox.h"
 #include "package/Records.h"
 
 namespace lumivane {
@@ -51,6 +53,12 @@ public:
 
     TAnimatedOverlays AnimatedOverlays;
 
+    // The RSS box: its look, and where its items come from (the saver's feed reader: the
+    // next item's title and description, false while there is none). Without a source the
+    // box is never drawn.
+    RssBoxStyle RssStyle;
+    std::function<bool(std::string& title, std::string& description)> RssSource;
+
     // The provider over the package, then screen 0's two slots: the clock unless
     // hideClock, the calendar unless hideCalendar; an overlay that is not ready is dropped.
     void CreateAnimatedOverlays(const PackageReader& package, bool hideClock, bool hideCalendar);
@@ -76,7 +84,8 @@ public:
     // StaticOverlayHooks
     void DrawLogo(Bitmap32& target) override;
     void DrawLabel(int pictureIndex, Bitmap32& target) override;
-    void DrawRssBox(Bitmap32&) override {}
+    // One feed item per composed picture; without an item the box keeps its last contents.
+    void DrawRssBox(Bitmap32& target) override;
 
 private:
     void DrawLabelFor(const TSaverItem& item, LabelStyle style, Bitmap32& target);

@@ -1,5 +1,7 @@
 #include "platform/TextDrawing.h"
 
+#include "common/Windows1252.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -13,18 +15,24 @@ namespace lumivane {
 
 namespace {
 
+// Package texts are Windows-1252.
 QString ToQString(std::string_view text)
 {
-    QString result = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    QString result;
+    result.reserve(static_cast<qsizetype>(text.size()));
+    for (char c : text)
+        result.append(QChar(static_cast<char16_t>(Windows1252ToUnicode(static_cast<std::uint8_t>(c)))));
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return result;
 }
 
-std::string ToLatin1(const QString& text)
+std::string ToWindows1252(const QString& text)
 {
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string result;
+    for (const char32_t c : text.toUcs4())
+        result.push_back(static_cast<char>(UnicodeToWindows1252(c).value_or('?')));
+    return result;
 }
 
 QFont ToQFont(const TextFont& font, int pixelSize)
@@ -103,14 +111,14 @@ std::string LocaleMonthName(int month)
 {
     if (month < 1 || month > 12)
         return {};
-    return ToLatin1(QLocale::system().standaloneMonthName(month, QLocale::LongFormat));
+    return ToWindows1252(QLocale::system().standaloneMonthName(month, QLocale::LongFormat));
 }
 
 std::string LocaleShortDayName(int weekday)
 {
     if (weekday < 1 || weekday > 7)
         return {};
-    return ToLatin1(QLocale::system().dayName(weekday, QLocale::ShortFormat));
+    return ToWindows1252(QLocale::system().dayName(weekday, QLocale::ShortFormat));
 }
 
 int LocaleFirstDayOfWeek()

@@ -8,7 +8,7 @@
 
 namespace lumivane {
 
-// Text through the host's font system, for the overlays. Texts are single-byte (Latin-1)
+// Text through the host's font system, for the overlays. Texts are single-byte (Windows-1252)
 // as the package stores them; a line break (CR LF, LF or CR) starts a new line and lines
 // never wrap. A face name the system does not have is replaced by its font mapper (on
 // Linux fontconfig maps "Arial", "Tahoma", "Times New Roman" to metric-compatible faces).
@@ -44,7 +44,7 @@ int MeasureAdvance(const TextFont& font, std::string_view text);
 void DrawText(Bitmap32& target, Point at, const TextFont& font, std::string_view text, Color32 color);
 
 // The names the user's locale gives: month 1..12 in full, weekday 1 = Monday .. 7 = Sunday
-// abbreviated, as Latin-1 text (characters outside it become '?').
+// abbreviated, as Windows-1252 text (characters outside it become '?').
 std::string LocaleMonthName(int month);
 std::string LocaleShortDayName(int weekday);
 // The locale's first day of the week: 0 = Monday .. 6 = Sunday.

@@ -88,7 +88,7 @@ TEST_F(PlaylistWindowTest, AddRemoveAndReorderKeepTheSelectionAndTheButtonStates
 
 TEST_F(PlaylistWindowTest, ClosingSavesWhatTheNextOpeningShowsAndBytesThatAreNoTextSurvive)
 {
-    const std::string junk("/m\xff\xfe/\x01song.mp3", 16);
+    const std::string junk("/m\xff\xfe/\x01song.mp3");
     const std::string key = CustomPlaylistKey("Editor Saver");
     m_store.WriteString(key, "item0", junk);
     m_store.WriteString(key, "item1", "");

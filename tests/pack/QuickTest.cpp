@@ -170,7 +170,8 @@ TEST(QuickSaver, NamesInCountingOrderAndCaptions)
     EXPECT_TRUE(NaturalLess("x", "x1"));
     EXPECT_FALSE(NaturalLess("same", "same"));
     EXPECT_EQ(CaptionFromFileName("/p/Sunset__over_the_sea.final.jpg"), "Sunset over the sea.final");
-    EXPECT_EQ(CaptionFromFileName("/p/Caf\xc3\xa9_\xe2\x82\xac.png"), "Caf\xe9 ?");
+    // The captions are Windows-1252: the euro sign is there, a check mark is not.
+    EXPECT_EQ(CaptionFromFileName("/p/Caf\xc3\xa9_\xe2\x82\xac_\xe2\x9c\x93.png"), "Caf\xe9 \x80 ?");
 }
 
 }  // namespace

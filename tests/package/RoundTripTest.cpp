@@ -387,7 +387,7 @@ TEST_F(Manifest, MistakesAreNamed)
         {R"({"trailer": {"Loop": 256}})", "trailer.Loop: expected an integer"},
         {R"({"trailer": {"Seconds": 1.5}})", "trailer.Seconds: expected an integer"},
         {R"({"trailer": {"LogoType": ".JPEG2"}})", "trailer.LogoType: longer than 5"},
-        {R"({"texts": {"SaverName": "\u20ac"}})", "texts.SaverName: character U+20ac"},
+        {R"({"texts": {"SaverName": "\ud83d\ude00"}})", "texts.SaverName: character U+1F600 is not in the Windows-1252"},
         {R"({"named": [{"name": "a", "integer": 1, "text": "b"}]})", "named[0]: give exactly one"},
         {R"({"logo": {"file": "logo.png", "compresed": true}})", "logo.compresed: unknown key"},
         {R"([1, 2])", "must be a JSON object"},

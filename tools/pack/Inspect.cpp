@@ -1,12 +1,25 @@
 #include "pack/Inspect.h"
 
+#include "common/Windows1252.h"
+
+#include <cstdio>
+
 #include <QJsonArray>
 
 namespace lumivane::pack {
 
 namespace {
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+// Package texts are Windows-1252.
+QString Latin1(const std::string& text)
+{
+    std::u32string unicode;
+    for (char c : text)
+        unicode.push_back(Windows1252ToUnicode(static_cast<std::uint8_t>(c)));
+    return QString::fromUcs4(unicode.data(), qsizetype(unicode.size()));
+}
+
+std::string Escaped(const std::string& text);
 
 // Every field of a record, under its own name: integers and byte flags as numbers, texts
 // as strings.
@@ -56,7 +69,7 @@ void RecordToText(const Record& record, std::span<const FieldInfo<Record>> field
             break;
         case FieldKind::Chars:
         case FieldKind::ShortString:
-            out << '"' << record.*field.Text << '"';
+            out << '"' << Escaped(record.*field.Text) << '"';
             break;
         }
         out << '\n';
@@ -74,17 +87,25 @@ void TableToText(const char* title, const std::vector<Record>& records, std::spa
     }
 }
 
-// Texts may hold line breaks; show them escaped so the listing stays one line per text.
+// A text as one line of the listing, in UTF-8: line breaks and other control characters
+// escaped, so that a text can neither break the listing nor send commands to the terminal.
 std::string Escaped(const std::string& text)
 {
     std::string result;
     for (char c : text) {
-        if (c == '\r')
+        const char32_t character = Windows1252ToUnicode(static_cast<std::uint8_t>(c));
+        if (character == '\r')
             result += "\\r";
-        else if (c == '\n')
+        else if (character == '\n')
             result += "\\n";
-        else
-            result += c;
+        else if (character == '\\' || character == '"')
+            result += std::string("\\") + c;
+        else if (character < 0x20 || (character >= 0x7F && character < 0xA0)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", unsigned(static_cast<std::uint8_t>(c)));
+            result += code;
+        } else
+            result += QString::fromUcs4(&character, 1).toStdString();
     }
     return result;
 }
@@ -128,7 +149,7 @@ void InspectToText(const PackageContents& contents, std::ostream& out)
     TableToText("Enter sounds", contents.EnterSounds, EnterSoundRecordFields(), out);
     out << "Named data (" << contents.Named.size() << "), data base " << contents.NamedDataBase << "\n";
     for (const TNamedDataEntry& entry : contents.Named)
-        out << "  \"" << entry.Name << "\" offset " << entry.Offset << ", " << entry.Size << " bytes\n";
+        out << "  \"" << Escaped(entry.Name) << "\" offset " << entry.Offset << ", " << entry.Size << " bytes\n";
 }
 
 }  // namespace lumivane::pack

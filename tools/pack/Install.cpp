@@ -1,5 +1,7 @@
 #include "pack/Install.h"
 
+#include "common/Windows1252.h"
+
 #include "pack/PackageWriter.h"
 #include "pack/XScreenSaverPrograms.h"
 #include "package/PackageError.h"
@@ -70,14 +72,17 @@ void WriteXScreenSaverFile(const std::string& old, const std::string& text)
     WriteFileAtomically(path, Bytes(text.begin(), text.end()));
 }
 
-// The saver's name in the list: the package's SaverName (single-byte Latin-1 text) in
-// UTF-8, or the file's name when the package has none.
+// The saver's name in the list: the package's SaverName (single-byte Windows-1252 text)
+// in UTF-8, or the file's name when the package has none.
 std::string ListName(const PackageContents& contents, const std::string& fileName)
 {
     const std::string& name = contents.Texts.SaverName;
     if (name.empty())
         return fileName.substr(0, fileName.rfind('.'));
-    return QString::fromLatin1(name.data(), qsizetype(name.size())).toStdString();
+    std::u32string unicode;
+    for (char c : name)
+        unicode.push_back(Windows1252ToUnicode(static_cast<std::uint8_t>(c)));
+    return QString::fromUcs4(unicode.data(), qsizetype(unicode.size())).toStdString();
 }
 
 }  // namespace

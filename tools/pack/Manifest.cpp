@@ -1,5 +1,7 @@
 #include "pack/Manifest.h"
 
+#include "common/Windows1252.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -50,13 +53,13 @@ public:
         return value.toBool();
     }
 
-    // Texts are single-byte: every character must be Latin-1.
+    // Texts are single-byte: every character must be in Windows-1252.
     std::string Text(const std::string& key)
     {
         const QJsonValue value = Take(key);
         if (!value.isString())
             throw PackError(Where(key) + ": expected a string");
-        return Latin1(value.toString(), Where(key));
+        return SingleByte(value.toString(), Where(key));
     }
 
     QJsonObject Object(const std::string& key)
@@ -84,15 +87,19 @@ public:
                 throw PackError(Where(key.toStdString()) + ": unknown key");
     }
 
-    static std::string Latin1(const QString& text, const std::string& where)
+    // Texts are single-byte Windows-1252, the code page the engine reads them in.
+    static std::string SingleByte(const QString& text, const std::string& where)
     {
         std::string result;
         result.reserve(static_cast<std::size_t>(text.size()));
-        for (QChar c : text) {
-            if (c.unicode() > 0xFF)
-                throw PackError(where + ": character U+" + QString::number(c.unicode(), 16).toStdString() +
-                                " is not a single-byte (Latin-1) character");
-            result.push_back(static_cast<char>(c.unicode()));
+        for (const char32_t c : text.toUcs4()) {
+            const auto byte = UnicodeToWindows1252(c);
+            if (!byte) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+                throw PackError(where + ": character " + code + " is not in the Windows-1252 code page of the texts");
+            }
+            result.push_back(static_cast<char>(*byte));
         }
         return result;
     }

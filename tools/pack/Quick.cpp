@@ -1,5 +1,6 @@
 #include "pack/Quick.h"
 
+#include "common/Windows1252.h"
 #include "pack/Exif.h"
 #include "trans/EffectCatalogue.h"
 
@@ -56,15 +57,15 @@ QByteArray ToByteArray(const Bytes& bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// Texts of the package are single-byte: characters outside Latin-1 become '?'.
+// Texts of the package are single-byte Windows-1252: other characters become '?'.
 std::string SingleByteText(const QString& text, bool* changed = nullptr)
 {
     std::string result;
-    for (QChar c : text) {
-        const bool fits = c.unicode() <= 0xFF && c.unicode() >= 0x20;
-        if (!fits && changed)
+    for (const char32_t c : text.toUcs4()) {
+        const auto byte = c >= 0x20 ? UnicodeToWindows1252(c) : std::nullopt;
+        if (!byte && changed)
             *changed = true;
-        result.push_back(fits ? static_cast<char>(c.unicode()) : '?');
+        result.push_back(static_cast<char>(byte.value_or('?')));
     }
     return result;
 }
@@ -424,7 +425,7 @@ PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream&
     if (d.Texts.SaverName.empty())
         d.Texts.SaverName = "Slide show";
     if (changed)
-        err << "lumivane-pack: the saver's name keeps only Latin-1 characters: \"" << d.Texts.SaverName << "\"\n";
+        err << "lumivane-pack: the saver's name keeps only the characters of Windows-1252: \"" << d.Texts.SaverName << "\"\n";
     d.Texts.Effects = options.Effects;
     d.Texts.AboutText = d.Texts.SaverName + ": " + std::to_string(items.size()) + " pictures and videos.";
 

@@ -1,0 +1,42 @@
+#include "pack/Inspect.h"
+#include "pack/Manifest.h"
+
+#include "PackTestSupport.h"
+#include "package/PackageReader.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace lumivane::pack {
+namespace {
+
+using testing::ScratchHome;
+
+// What an author types (curly quotes, the euro sign, an ellipsis) is stored in the engine's
+// code page, one byte a character, and comes back out of inspect as typed.
+TEST(PackageTexts, CaptionsAreStoredInWindows1252AndListedAsTyped)
+{
+    ScratchHome scratch;
+    testing::WriteBytesTo(scratch.File("a.png"), MakePicture(4, 4, 0xFF0000FF));
+    testing::WriteText(scratch.File("m.json"),
+                       "{\"texts\": {\"SaverName\": \"Caf\xC3\xA9 \xE2\x80\x9CLumi\xE2\x80\x9D\"},\n"
+                       " \"items\": [{\"file\": \"a.png\", \"Caption\": \"\xE2\x80\x98" "5 \xE2\x82\xAC\xE2\x80\x99\xE2\x80\xA6\\u0007\"}]}\n");
+    WritePackage(ParseManifest(scratch.File("m.json")), scratch.File("p.pkg"));
+    const PackageContents contents = ReadPackage(scratch.File("p.pkg"));
+    EXPECT_EQ(contents.Texts.SaverName, "Caf\xE9 \x93Lumi\x94");
+    ASSERT_EQ(contents.Items.size(), 1u);
+    EXPECT_EQ(contents.Items[0].Caption, "\x91" "5 \x80\x92\x85\x07");
+
+    std::ostringstream listing;
+    InspectToText(contents, listing);
+    // UTF-8 for the terminal, the bell escaped rather than rung.
+    EXPECT_NE(listing.str().find("Caption = \"\xE2\x80\x98" "5 \xE2\x82\xAC\xE2\x80\x99\xE2\x80\xA6\\x07\""),
+              std::string::npos)
+        << listing.str();
+    EXPECT_NE(listing.str().find("SaverName = \"Caf\xC3\xA9 \xE2\x80\x9CLumi\xE2\x80\x9D\""), std::string::npos);
+    EXPECT_EQ(InspectToJson(contents)["texts"].toObject()["SaverName"].toString(),
+              QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x9CLumi\xE2\x80\x9D"));
+}
+
+}  // namespace
+}  // namespace lumivane::pack
