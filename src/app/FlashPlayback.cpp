@@ -80,9 +80,10 @@ FlashPlayback::FlashPlayback(QWidget& mainWindow, FlashPlayerFactory factory, Ho
 {
     if (!m_factory)
         m_factory = HostFlashPlayerFactory(*m_panel, [this] { return !m_hooks.Muted(); });
-    // Hidden, without bevel; a native window, so that the player's own window can live in it.
+    // Hidden, without bevel. It becomes a native window when a player starts in it (the
+    // player's own window lives inside), not before: a show without Flash keeps its
+    // windows as they are.
     m_panel->setObjectName("PanelDisplay");
-    m_panel->setAttribute(Qt::WA_NativeWindow);
     m_panel->setAutoFillBackground(true);
     QPalette black = m_panel->palette();
     black.setColor(QPalette::Window, Qt::black);

@@ -83,7 +83,6 @@ void ShowController::PrepareBackgrounds()
     m_animation->Watchdog = [this] { m_show.Watchdog(); };
     m_animation->SetOverlays(static_cast<SlideOverlayHooks*>(this));
     m_composer->SetSlideAnimation(m_animation.get());
-    m_composer->SetMedia(static_cast<MediaHooks*>(this));
     m_composer->BackgroundPicture = LoadBackgroundPicture(m_session.Package);
     const Bitmap32* picture = m_composer->BackgroundPicture ? &*m_composer->BackgroundPicture : nullptr;
     lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens[0].FormSize(), picture);
