@@ -42,6 +42,11 @@ constexpr const char* kHelp =
     "Exit status: 0 done, 1 an error (the message names the file), 2 wrong arguments.\n"
     "See lumivane-pack(1).\n";
 
+std::string CanonicalPath(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString();
+}
+
 int Usage(std::ostream& err, const std::string& message)
 {
     if (!message.empty())
@@ -65,7 +70,25 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     if (manifest.empty() || output.empty())
         return Usage(err, "build: a manifest and -o OUT are required");
     try {
-        const PackageDescription description = ParseManifest(manifest);
+        std::vector<std::string> inputs;
+        const PackageDescription description = ParseManifest(manifest, &inputs);
+        inputs.push_back(manifest);
+        if (!engine.empty())
+            inputs.push_back(engine);
+        // The output never replaces what the saver is made from.
+        if (const std::string target = CanonicalPath(output); !target.empty())
+            for (const std::string& input : inputs)
+                if (CanonicalPath(input) == target) {
+                    err << "lumivane-pack: " << output << ": refusing to write over " << input
+                        << ", which the saver is made from; choose another -o\n";
+                    return 1;
+                }
+        if (!engine.empty()) {
+            bool wasSaver = false;
+            EngineBytes(engine, &wasSaver);
+            if (wasSaver)
+                err << "lumivane-pack: note: " << engine << " is a saver; its engine part is used\n";
+        }
         WritePackage(description, output, engine);
     } catch (const std::exception& error) {
         err << "lumivane-pack: " << error.what() << "\n";

@@ -1,6 +1,7 @@
 #include "pack/Manifest.h"
 
 #include "common/Windows1252.h"
+#include "trans/EffectCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <span>
 #include <set>
 
 namespace lumivane::pack {
@@ -110,6 +114,88 @@ private:
     std::set<std::string> m_used;
 };
 
+// Enumerated fields take names as well as numbers.
+struct NamedValue {
+    const char* Name;
+    int Value;
+};
+
+constexpr NamedValue kSizeModes[] = {{"fit", 0},    {"stretch", 1},       {"actual", 2}, {"actual-random", 3},
+                                     {"shrink", 4}, {"shrink-random", 5}, {"fill", 6}};
+constexpr NamedValue kItemSizeModes[] = {{"setting", -1}, {"fit", 0},    {"stretch", 1},       {"actual", 2},
+                                         {"actual-random", 3}, {"shrink", 4}, {"shrink-random", 5}, {"fill", 6}};
+constexpr NamedValue kOrders[] = {{"sequential", 0}, {"random", 1}, {"shuffle", 2}};
+constexpr NamedValue kGradients[] = {{"left-to-right-bands", 0}, {"top-to-bottom", 1}, {"left-to-right", 2},
+                                     {"ellipse", 3},            {"rectangle", 4},     {"edges-to-middle", 5},
+                                     {"sides-to-middle", 6},    {"triangles", 7},     {"corners", 8}};
+constexpr NamedValue kImageModes[] = {{"tile", 0}, {"fit", 1}, {"centre", 2}, {"fill", 3}};
+// Logo and caption corners.
+constexpr NamedValue kAnchors[] = {{"top-left", 0},    {"top-right", 1},     {"top-centre", 2}, {"bottom-left", 3},
+                                   {"bottom-right", 4}, {"bottom-centre", 5}, {"centre", 6}};
+// The RSS box, like the clock and the calendar, counts from the centre.
+constexpr NamedValue kOverlayPositions[] = {{"centre", 0},     {"top-left", 1},     {"top-right", 2},
+                                            {"top-centre", 3}, {"bottom-left", 4},  {"bottom-right", 5},
+                                            {"bottom-centre", 6}};
+
+std::span<const NamedValue> NamesOf(std::string_view field)
+{
+    if (field == "Stretch")
+        return kSizeModes;
+    if (field == "SizeMode")
+        return kItemSizeModes;
+    if (field == "DisplayOrder")
+        return kOrders;
+    if (field == "GradientStyle")
+        return kGradients;
+    if (field == "BackgroundImageMode")
+        return kImageModes;
+    if (field == "LogoPosition" || field == "LabelPosition")
+        return kAnchors;
+    if (field == "RssPosition")
+        return kOverlayPositions;
+    return {};
+}
+
+bool IsColourField(std::string_view field) { return field.find("Color") != std::string_view::npos; }
+
+// "center" is as good as "centre"; letter case does not count.
+std::string NormalName(const QString& text)
+{
+    return text.trimmed().toLower().replace(QStringLiteral("center"), QStringLiteral("centre")).toStdString();
+}
+
+// "#RRGGBB" in the engine's colour form 0x00BBGGRR (red in the low byte).
+std::optional<std::int64_t> HtmlColour(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const std::uint32_t rgb = match.captured(1).toUInt(nullptr, 16);
+    return std::int64_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+}
+
+// The effect list string from an array of effect numbers (0..120) and names.
+std::string EffectList(const QJsonArray& array, const std::string& where)
+{
+    std::string list;
+    for (int i = 0; i < array.size(); ++i) {
+        const QJsonValue value = array[i];
+        int number = -1;
+        if (value.isDouble() && value.toDouble() == double(value.toInt()))
+            number = value.toInt();
+        else if (value.isString())
+            for (const EffectInfo& effect : EffectCatalogue())
+                if (value.toString().trimmed().compare(QLatin1String(effect.Name), Qt::CaseInsensitive) == 0)
+                    number = effect.Number;
+        if (number < 1 || number > kEffectCount)
+            throw PackError(where + "[" + std::to_string(i) +
+                            "]: not an effect: give a number from 1 to 120 or a name (lumivane-effect --list)");
+        list.push_back(static_cast<char>(number));
+    }
+    return list;
+}
+
 class ManifestParser {
 public:
     explicit ManifestParser(const std::string& path) : m_path(path)
@@ -174,6 +260,33 @@ private:
         return computed.count(name) != 0;
     }
 
+    // An integer field: a number, a name of its enumeration or, for a colour, "#RRGGBB".
+    static std::int64_t IntegerOrName(ObjectReader& reader, const std::string& name)
+    {
+        const QJsonValue raw = reader.Raw().value(QString::fromStdString(name));
+        if (!raw.isString())
+            return reader.Integer(name, INT32_MIN, UINT32_MAX);
+        reader.Take(name);
+        if (IsColourField(name)) {
+            if (const auto colour = HtmlColour(raw.toString()))
+                return *colour;
+            throw PackError(reader.Where(name) + ": expected a colour \"#RRGGBB\" or a number, got \"" +
+                            raw.toString().toStdString() + "\"");
+        }
+        const std::span<const NamedValue> names = NamesOf(name);
+        const std::string wanted = NormalName(raw.toString());
+        std::string known;
+        for (const NamedValue& named : names) {
+            if (wanted == named.Name)
+                return named.Value;
+            known += std::string(known.empty() ? "" : ", ") + "\"" + named.Name + "\"";
+        }
+        if (names.empty())
+            throw PackError(reader.Where(name) + ": expected a number");
+        throw PackError(reader.Where(name) + ": \"" + raw.toString().toStdString() + "\" is not one of " + known +
+                        " or a number");
+    }
+
     // Fills the record fields present in the reader from the field table; record fields
     // listed in overrideNames go to overrides instead of the record.
     template <class Record>
@@ -189,7 +302,7 @@ private:
                 given->insert(name);
             switch (field.Kind) {
             case FieldKind::Int32: {
-                const std::int64_t value = reader.Integer(name, INT32_MIN, UINT32_MAX);
+                const std::int64_t value = IntegerOrName(reader, name);
                 if (isOverride(field.Name))
                     overrides[name] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
                 else
@@ -211,7 +324,9 @@ private:
             }
             case FieldKind::Chars:
             case FieldKind::ShortString: {
-                std::string text = reader.Text(name);
+                const QJsonValue raw = reader.Raw().value(QString::fromStdString(name));
+                std::string text =
+                    name == "ItemEffects" && raw.isArray() ? EffectList(reader.Array(name), reader.Where(name)) : reader.Text(name);
                 if (text.size() > std::size_t(field.Length))
                     throw PackError(reader.Where(name) + ": longer than " + std::to_string(field.Length) +
                                     " characters");
@@ -237,7 +352,9 @@ private:
             if (!reader.Has(name.c_str()))
                 continue;
             const QJsonValue value = reader.Raw().value(QString::fromStdString(name));
-            if (value.isObject()) {
+            if (name == "Effects" && value.isArray()) {
+                texts.*info.Text = EffectList(reader.Array(name), reader.Where(name));
+            } else if (value.isObject()) {
                 // {"file": "translations.txt"}: the text is the file's bytes.
                 ObjectReader fileReader(reader.Object(name), reader.Where(name));
                 const Bytes bytes = ReadData(fileReader.Text("file"), fileReader.Where("file"));
@@ -255,6 +372,7 @@ private:
     Bytes ReadData(const std::string& relative, const std::string& where)
     {
         const QString full = QDir(m_folder).filePath(QString::fromStdString(relative));
+        m_inputs.push_back(full.toStdString());
         try {
             return ReadFileBytes(full.toStdString());
         } catch (const PackError&) {
@@ -369,16 +487,24 @@ private:
         }
     }
 
+public:
+    std::vector<std::string> m_inputs;  // every file the manifest names
+
+private:
     std::string m_path;
     QString m_folder;
 };
 
 }  // namespace
 
-PackageDescription ParseManifest(const std::string& manifestPath)
+PackageDescription ParseManifest(const std::string& manifestPath, std::vector<std::string>* inputs)
 {
+    ManifestParser parser(manifestPath);
     try {
-        return ManifestParser(manifestPath).Parse();
+        PackageDescription description = parser.Parse();
+        if (inputs)
+            *inputs = parser.m_inputs;
+        return description;
     } catch (const PackError& error) {
         const std::string text = error.what();
         if (text.rfind(manifestPath, 0) == 0)

@@ -1,5 +1,8 @@
 #include "pack/PackageWriter.h"
 
+#include "package/PackageError.h"
+#include "package/PackageReader.h"
+
 #include <QBuffer>
 #include <QImage>
 
@@ -361,11 +364,30 @@ Bytes BuildPackage(const PackageDescription& d, std::int64_t engineLength)
     return out;
 }
 
+Bytes EngineBytes(const std::string& enginePath, bool* wasSaver)
+{
+    Bytes file = ReadFileBytes(enginePath);
+    if (wasSaver)
+        *wasSaver = false;
+    // A saver carries a package after its engine: only the engine part is taken.
+    try {
+        const PackageContents contents = ReadPackage(enginePath, false);
+        if (contents.PackageStart > 0 && std::uint64_t(contents.PackageStart) <= file.size()) {
+            file.resize(std::size_t(contents.PackageStart));
+            if (wasSaver)
+                *wasSaver = true;
+        }
+    } catch (const PackageError&) {
+        // No package: the file is the engine itself.
+    }
+    return file;
+}
+
 void WritePackage(const PackageDescription& description, const std::string& path, const std::string& enginePath)
 {
     Bytes file;
     if (!enginePath.empty())
-        file = ReadFileBytes(enginePath);
+        file = EngineBytes(enginePath);
     const Bytes package = BuildPackage(description, static_cast<std::int64_t>(file.size()));
     Append(file, package);
     // Written beside the target and renamed over it: a failed build leaves no half saver,

@@ -125,6 +125,10 @@ Bytes MakePicture(int width, int height, std::uint32_t argb, const char* format 
 // unknown override name).
 Bytes BuildPackage(const PackageDescription& description, std::int64_t engineLength = 0);
 
+// The program a package goes after: the file at enginePath, or, when that file is a saver
+// itself (it carries a package), its engine part; `wasSaver` tells which.
+Bytes EngineBytes(const std::string& enginePath, bool* wasSaver = nullptr);
+
 // Writes the package to path; with an engine path the package is appended to a copy of
 // that program and the result is made executable.
 void WritePackage(const PackageDescription& description, const std::string& path,

@@ -458,6 +458,10 @@ int QuickSaver(const QuickOptions& options, std::ostream& out, std::ostream& err
         return 1;
     }
     try {
+        bool wasSaver = false;
+        EngineBytes(engine, &wasSaver);
+        if (wasSaver)
+            err << "lumivane-pack: note: " << engine << " is a saver; its engine part is used\n";
         const PackageDescription description = DescribeQuickSaver(options, err);
         WritePackage(description, options.Output, engine);
         const std::size_t pictures = std::size_t(std::count_if(

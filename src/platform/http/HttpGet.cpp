@@ -45,7 +45,6 @@ HttpResponse HttpGet(const HttpRequest& request, const std::atomic<bool>* cancel
 {
     QUrl address(QString::fromStdString(request.Url), QUrl::StrictMode);
     QNetworkAccessManager manager;
-    // Proxies come from the environment as for every other program of the session.
     for (int redirects = 0;; ++redirects) {
         if (!IsWebUrl(address))
             throw HttpError("not an http or https address: " + address.toString().toStdString());
