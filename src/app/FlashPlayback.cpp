@@ -75,22 +75,27 @@ FlashPlayerFactory HostFlashPlayerFactory(QWidget& panel, std::function<bool()> 
 }
 
 FlashPlayback::FlashPlayback(QWidget& mainWindow, FlashPlayerFactory factory, Hooks hooks)
-    : m_mainWindow(mainWindow), m_factory(std::move(factory)), m_hooks(std::move(hooks)),
-      m_panel(new QWidget(&mainWindow))
+    : m_mainWindow(mainWindow), m_factory(std::move(factory)), m_hooks(std::move(hooks))
 {
-    if (!m_factory)
-        m_factory = HostFlashPlayerFactory(*m_panel, [this] { return !m_hooks.Muted(); });
-    // Hidden, without bevel. It becomes a native window when a player starts in it (the
-    // player's own window lives inside), not before: a show without Flash keeps its
-    // windows as they are.
+    m_flashTimer.setInterval(100);
+    QObject::connect(&m_flashTimer, &QTimer::timeout, [this] { FlashTimerTimer(); });
+}
+
+QWidget& FlashPlayback::PanelDisplay()
+{
+    // Made with the first Flash item's player: a show without Flash has no such panel.
+    if (m_panel)
+        return *m_panel;
+    m_panel = new QWidget(&m_mainWindow);
     m_panel->setObjectName("PanelDisplay");
     m_panel->setAutoFillBackground(true);
     QPalette black = m_panel->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_panel->setPalette(black);
     m_panel->hide();
-    m_flashTimer.setInterval(100);
-    QObject::connect(&m_flashTimer, &QTimer::timeout, [this] { FlashTimerTimer(); });
+    if (!m_factory)
+        m_factory = HostFlashPlayerFactory(*m_panel, [this] { return !m_hooks.Muted(); });
+    return *m_panel;
 }
 
 FlashPlayback::~FlashPlayback() { Release(); }
@@ -109,6 +114,7 @@ FlashPlayer* FlashPlayback::EnsurePlayer()
 {
     if (auto* host = dynamic_cast<HostFlashPlayer*>(m_player.get()); host && !host->Alive())
         m_player.reset();  // a host that ended is made anew
+    PanelDisplay();
     if (!m_player && m_factory) {
         m_player = m_factory();
         if (m_player)
@@ -131,7 +137,7 @@ void FlashPlayback::PlayFlashItem(TSaverItem& item, MemoryStream& data)
     player->SetSoundOn(!m_hooks.Muted());
     player->LoadMovie(data.Bytes());
     // With ExitMouseMove the panel takes no mouse input: the saver sees every move.
-    m_panel->setEnabled(!m_hooks.ExitMouseMove());
+    PanelDisplay().setEnabled(!m_hooks.ExitMouseMove());
     const std::int32_t mode = item.SizeMode != -1 ? item.SizeMode : m_hooks.StretchSetting();
     const Size screen = PrimaryScreenSize(m_mainWindow);
     const Rect bounds = PlaceMediaPanel(mode, Rect{0, 0, size.Width, size.Height}, screen.Width, screen.Height);
@@ -153,8 +159,9 @@ void FlashPlayback::CloseAndStopFlash()
     if (m_player) {
         m_player->Stop();
         m_player->Unload();
-        m_panel->hide();
     }
+    if (m_panel)
+        m_panel->hide();
     m_flashPlaying = false;
     m_flashTimer.stop();
 }

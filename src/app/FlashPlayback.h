@@ -47,7 +47,7 @@ public:
     void Release();
 
     bool FlashPlaying() const { return m_flashPlaying; }
-    QWidget& PanelDisplay() { return *m_panel; }
+    QWidget& PanelDisplay();
     QTimer& FlashTimer() { return m_flashTimer; }
     FlashPlayer* Player() { return m_player.get(); }
 
@@ -57,7 +57,7 @@ private:
     QWidget& m_mainWindow;
     FlashPlayerFactory m_factory;
     Hooks m_hooks;
-    QWidget* m_panel;  // owned by the main window
+    QWidget* m_panel = nullptr;  // owned by the main window
     QTimer m_flashTimer;
     std::unique_ptr<FlashPlayer> m_player;
     bool m_flashPlaying = false;
