@@ -6,18 +6,32 @@ extern "C" {
 // Qt's font database leaves fontconfig's caches to the end of the process, and fontconfig
 // never frees them; the leak checker would report them after every program that draws text.
 // Qt Multimedia's GStreamer back end does the same with what it sets up once per process
-// (GLib's and GStreamer's own tables, the device monitor's PulseAudio context), for every
-// program that plays a sound or asks which formats can be played. One of them, an error text
-// of GStreamer's Vulkan probe, shows only libc's vasprintf in its short stack; this code
-// base calls no vasprintf.
+// (GLib's type system, GStreamer's plugin registry, the PulseAudio contexts of the device
+// monitor and of the players), for every program that plays a sound or asks which formats
+// can be played. One of them, an error text of GStreamer's Vulkan probe, shows only libc's
+// vasprintf in its short stack; this code base calls no vasprintf.
 const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:QPlatformMediaIntegration::instance\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgstreamer-1.0.so\n"
-           "leak:libpulse.so\n"
-           "leak:__vasprintf_internal\n";
+    return "leak:libfontconfig.so
+"
+           "leak:QPlatformMediaIntegration::instance
+"
+           "leak:libglib-2.0.so
+"
+           "leak:libgobject-2.0.so
+"
+           "leak:libgstreamer-1.0.so
+"
+           "leak:libgstreamermediaplugin.so
+"
+           "leak:libQt6Multimedia.so
+"
+           "leak:libpulse.so
+"
+           "leak:libpulsecommon
+"
+           "leak:__vasprintf_internal
+";
 }
 
 // Where undefined behaviour was found is only half of it: how the program got there too.

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QVideoWidget>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "SoundSink.h"
@@ -15,21 +16,30 @@ namespace {
 using test::SoundSink;
 using test::SpinUntil;
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "lumivane-tests-platform";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application =
-        QApplication::instance() ? nullptr : (setenv("QT_QPA_PLATFORM", "offscreen", 0), new QApplication(argc, argv));
-    return application ? *application : *static_cast<QApplication*>(QApplication::instance());
-}
+// One application object for the players of this program, gone before the program ends.
+class MediaApplication : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (QApplication::instance())
+            return;
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "lumivane-tests-platform";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_application;
+};
+const auto* const g_application = ::testing::AddGlobalTestEnvironment(new MediaApplication);
 
 class MediaPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Application();
         ASSERT_TRUE(m_folder.isValid());
     }
     std::string Path(const std::string& name) const { return m_folder.filePath(QString::fromStdString(name)).toStdString(); }
@@ -63,7 +73,9 @@ TEST_F(MediaPlayerTest, ASoundIsHeardUntilItsEndAndNotAtVolumeZero)
     EXPECT_TRUE(sink.WaitForSound(10000)) << "nothing reached the sound server";
     EXPECT_TRUE(SpinUntil([this] { return m_ended > 0; }, 20000));
     EXPECT_EQ(m_failed, 0);
-    EXPECT_LT(sink.PeakDuring(300), SoundSink::kAudible) << "the sound went on after its end";
+    // What the server still held when the player ended has drained after a moment.
+    test::Spin(1000);
+    EXPECT_LT(sink.PeakDuring(500), SoundSink::kAudible) << "the sound went on after its end";
 
     // The same sound again at volume 0: it plays to its end, and nothing is heard.
     player.SetVolume(0);
