@@ -6,7 +6,7 @@
 #                          the symbolizer for readable stack traces (fuzzing, clang builds)
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config dpkg-dev
+  cmake ninja-build g++ pkg-config dpkg-dev file
   qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6 libgl-dev libxkbcommon-dev
   libx11-dev zlib1g-dev liblzma-dev
   qt6-webengine-dev openssl

@@ -72,6 +72,8 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     try {
         std::vector<std::string> inputs;
         const PackageDescription description = ParseManifest(manifest, &inputs);
+        for (const std::string& warning : ManifestWarnings(description))
+            err << "lumivane-pack: warning: " << manifest << ": " << warning << "\n";
         inputs.push_back(manifest);
         if (!engine.empty())
             inputs.push_back(engine);
