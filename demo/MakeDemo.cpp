@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "swfgen/SwfWriter.h"
+
 namespace {
 
 struct DemoPicture {
@@ -418,6 +420,11 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
         // The video item plays at its own size in the middle of the screen, to its end.
         if (picture.endsWith(QLatin1String(".mpg")))
             item["SizeMode"] = 2;
+        // So does the Flash movie, until its timeline stops.
+        if (picture.endsWith(QLatin1String(".swf"))) {
+            item["SizeMode"] = 2;
+            item["DurationSeconds"] = -1;
+        }
         // The second picture rings a chime over the music when it comes in.
         if (i == 1)
             item["EnterSoundIndex"] = 0;
@@ -447,6 +454,11 @@ QJsonObject Manifest(const QStringList& pictures, const QStringList& captions)
 }
 
 }  // namespace
+
+using lumivane::SwfCompression;
+using lumivane::SwfEnding;
+using lumivane::SwfMovieSpec;
+using lumivane::WriteSwfMovie;
 
 int main(int argc, char* argv[])
 {
@@ -517,6 +529,33 @@ int main(int argc, char* argv[])
     if (argc == 3) {
         names.insert(5, QString::fromLocal8Bit(argv[2]));
         captions.insert(5, QString());
+    }
+    // A small Flash movie comes third (before the GIF and the video): a bar that crosses
+    // the stage and stops.
+    {
+        SwfMovieSpec spec;
+        spec.Width = 480;
+        spec.Height = 270;
+        spec.Background = 0x102040;
+        spec.Fill = 0xF0A030;
+        spec.RectX = 0;
+        spec.RectY = 95;
+        spec.RectWidth = 80;
+        spec.RectHeight = 80;
+        spec.StepX = 4;
+        spec.FrameRate = 24;
+        spec.FrameCount = 101;
+        spec.Ending = SwfEnding::Stop;
+        spec.Compression = SwfCompression::Zlib;
+        const std::vector<std::uint8_t> movie = WriteSwfMovie(spec);
+        QFile file(folder.filePath(QStringLiteral("bar.swf")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(reinterpret_cast<const char*>(movie.data()), static_cast<qint64>(movie.size())) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+            return 1;
+        }
+        names.insert(2, QStringLiteral("bar.swf"));
+        captions.insert(2, QString());
     }
 
     const struct {

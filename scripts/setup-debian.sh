@@ -6,9 +6,10 @@
 #                          the symbolizer for readable stack traces (fuzzing, clang builds)
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config dpkg-dev
+  cmake ninja-build g++ pkg-config dpkg-dev file
   qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6 libgl-dev libxkbcommon-dev
-  libx11-dev zlib1g-dev libturbojpeg0-dev
+  libx11-dev zlib1g-dev liblzma-dev libturbojpeg0-dev
+  qt6-webengine-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
   fonts-liberation2 fonts-dejavu-core
@@ -27,10 +28,17 @@ for extra in "$@"; do
   esac
 done
 missing=()
+# npm fetches the Flash host's player (Ruffle) below; any npm will do.
+command -v npm >/dev/null || missing+=(npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Without Ruffle the Flash host is not built and Flash items are skipped; the rest builds.
+fetch_ruffle() { "$(dirname "$0")/fetch-ruffle.sh" || echo "setup-debian.sh: warning: Ruffle could not be fetched; no Flash host" >&2; }
+if [ ${#missing[@]} -eq 0 ]; then
+  fetch_ruffle
+  exit 0
+fi
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
@@ -38,3 +46,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update
 "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fetch_ruffle

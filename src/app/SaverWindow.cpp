@@ -325,7 +325,9 @@ void TSSWindow::CreateShowRun()
     }
     if (Modes().PresentationMode && !m_session->AllowPresentationMode())
         TerminateRequested() = true;
-    // FIXME: the Flash player host is created here when the package carries one.
+    // The Flash player starts here when the package has Flash items, whether or not it
+    // carries the Windows player module: the installed host plays them.
+    m_show->PrepareFlash();
     // A host owns the input: nothing the user does ends a host run.
     if (!Modes().HostMode)
         m_messageHook->Install();
@@ -515,10 +517,11 @@ void TSSWindow::FinishScreenSaver(bool exit)
         Trace("FinishScreenSaver done");
         TransitionAbort = true;
         // With TransitionAbort set the slide animation stops without freezing a last frame.
-        if (m_show)
+        if (m_show) {
             m_show->StopGif();
-        if (m_show)
+            m_show->Flash().Release();
             m_show->StopMedia();
+        }
         if (!TransitionRunning.load())
             close();
         else
@@ -596,7 +599,6 @@ void TSSWindow::FormClose()
         Trace("Freeing buffers");
         if (m_show)
             m_show->Release();
-        // FIXME: the Flash module is freed here once it exists (the show freed the overlays).
     } catch (const std::exception& error) {
         Trace(std::string("Err while form close : ") + error.what());
     }

@@ -22,9 +22,15 @@
 
 namespace lumivane {
 
-ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish)
+ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish,
+                               FlashPlayerFactory flashPlayers)
     : m_mainWindow(mainWindow), m_session(session), m_slideTimer(slideTimer), m_finish(std::move(finish)),
       m_composition(mainWindow, [this] { m_finish(true); }), m_mainScreen(mainWindow), m_show(*this),
+      m_flash(mainWindow, std::move(flashPlayers),
+              FlashPlayback::Hooks{[this] { m_show.ShowNextItemNow(); }, [this] { RepaintScreens(); },
+                                   [this](bool exit) { m_finish(exit); }, [this] { return m_session.Settings.Mute; },
+                                   [this] { return m_session.Settings.ExitMouseMove; },
+                                   [this] { return m_session.Settings.Stretch; }}),
       m_panelDisplay(new MediaPanelWidget(&mainWindow)),
       m_panel(std::make_unique<PanelDisplayAdapter>(*m_panelDisplay)),
       m_mplay(std::make_unique<PlatformMediaPlayer>(m_panelDisplay->Video())), m_videos(*m_mplay, *m_panel)
@@ -70,6 +76,7 @@ void ShowController::PrepareBackgrounds()
     m_composer->StartTransition = [this](const TransitionRequest& request) { StartTransitionFor(request); };
     m_composer->ReadCancelled = [this] { return m_composition.PollCancelled(); };
     m_composer->SetStaticOverlays(m_overlays.get());
+    m_composer->SetMedia(static_cast<MediaHooks*>(this));
     m_overlays->Items = &m_session.Items;
     // The first picture of a run is shown without a transition.
     m_composer->ShowDirectly = true;
@@ -79,7 +86,6 @@ void ShowController::PrepareBackgrounds()
     m_animation->Watchdog = [this] { m_show.Watchdog(); };
     m_animation->SetOverlays(static_cast<SlideOverlayHooks*>(this));
     m_composer->SetSlideAnimation(m_animation.get());
-    m_composer->SetMedia(static_cast<MediaHooks*>(this));
     m_composer->BackgroundPicture = LoadBackgroundPicture(m_session.Package);
     const Bitmap32* picture = m_composer->BackgroundPicture ? &*m_composer->BackgroundPicture : nullptr;
     lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens[0].FormSize(), picture);
@@ -172,6 +178,7 @@ void ShowController::Release()
     // The worker paints into the screens: it is stopped and joined before they go.
     m_transitions.Close();
     m_gifTimer.stop();
+    m_flash.Release();
     if (m_composer)
         m_composer->SetSlideAnimation(nullptr);
     m_animation.reset();
@@ -268,6 +275,16 @@ void ShowController::AnimateGif()
 {
     if (m_animation)
         m_animation->AnimateGif();
+}
+
+void ShowController::PrepareFlash() { m_flash.Prepare(m_session.Items); }
+
+void ShowController::PlayFlashItem(int index, MemoryStream& data)
+{
+    if (index < 0 || index >= ItemCount())
+        throw std::out_of_range("Flash item");
+    m_flash.PlayFlashItem(m_session.Items[static_cast<std::size_t>(index)], data);
+    ClearDesktopStart();
 }
 
 void ShowController::Schedule(std::uint32_t delayMs)

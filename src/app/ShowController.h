@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CompositionGate.h"
+#include "app/FlashPlayback.h"
 #include "app/MediaPlayers.h"
 #include "display/Composer.h"
 #include "display/Screens.h"
@@ -52,7 +53,9 @@ class ShowController final : public SlideShowHost,
                              private MediaHooks {
 public:
     using FinishRequest = std::function<void(bool exit)>;
-    ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish);
+    // Without a factory, Flash items play in the installed host (lumivane-flash).
+    ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish,
+                   FlashPlayerFactory flashPlayers = {});
     ~ShowController() override;
 
     // A window whose size its host decides (a host run): the show keeps the size the window
@@ -113,8 +116,11 @@ public:
     void RestorePaintHandlers() override;
     void StopGif() override;
     void AnimateGif() override;
-    bool FlashPlaying() const override { return false; }
-    void CloseAndStopFlash() override {}
+    bool FlashPlaying() const override { return m_flash.FlashPlaying(); }
+    void CloseAndStopFlash() override { m_flash.CloseAndStopFlash(); }
+    FlashPlayback& Flash() { return m_flash; }
+    // The player set-up at start: the Flash player starts when the package has Flash items.
+    void PrepareFlash();
     void RepaintScreens() override;
     bool VideoPlaying() const override { return m_videos.VideoPlaying(); }
     void BroadcastNewSlide() override;
@@ -132,7 +138,9 @@ private:
     void DrawStaticOverlays(Bitmap32& target) override;
     std::optional<std::uint32_t> NextAnimatedOverlayChange(std::uint32_t now) const override;
 
-    // MediaHooks: video items and enter sounds of the composition.
+    // MediaHooks: Flash and video items and enter sounds of the composition.
+    void ClearFlashPlaying() override {}
+    void PlayFlashItem(int index, MemoryStream& data) override;
     void PlayVideoItem(int index, const std::string& workFile) override;
     void LoadEnterSound(int soundIndex) override { m_sounds.LoadEnterSound(soundIndex); }
     void VideoFailed();
@@ -154,6 +162,7 @@ private:
     QTimer m_gifTimer;
     std::unique_ptr<SlideAnimation> m_animation;
     std::vector<std::unique_ptr<ScreenForm>> m_forms;
+    FlashPlayback m_flash;
     // The media: the panel is a child of the main window (Qt owns it); the players outlive
     // the logic that drives them.
     MediaPanelWidget* m_panelDisplay = nullptr;

@@ -61,6 +61,12 @@ int main(int argc, char* argv[])
         }
     }
 
+    // Every frame is drawn in software; only the video widget would take OpenGL, and on
+    // X servers without a real GPU (Xvfb, llvmpipe) its picture then stays black. Without
+    // the GL integration it converts the frames itself, which works everywhere. A value the
+    // user set wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ApplicationTitle()));
     QApplication::setWindowIcon(ProgramIcon());

@@ -78,3 +78,30 @@ TEST(ManifestNames, TheDocumentedExampleBuilds)
 
 }  // namespace
 }  // namespace lumivane::pack
+
+namespace lumivane::pack {
+namespace {
+
+TEST(ManifestWarnings, WhatTheEngineWillNotShowIsNamed)
+{
+    ScratchHome scratch;
+    testing::WriteBytesTo(scratch.File("a.png"), MakePicture(4, 4, 0xFF0000FF));
+    testing::WriteText(scratch.File("m.txt"), "text");
+    const PackageDescription d = Parse(scratch, R"({
+      "trailer": {"Seconds": 0},
+      "texts": {"Effects": "\u0001\u00c8"},
+      "items": [{"file": "a.png"}, {"file": "m.txt"}, {"file": "a.png", "Type": ".AVI", "Caption": "x"},
+                {"file": "a.png", "SizeMode": 9}]})");
+    const std::vector<std::string> warnings = ManifestWarnings(d);
+    const char* expected[] = {"trailer.Seconds: 0 seconds", "texts.Effects: effect numbers above 120",
+                              "items[1]: type \".TXT\": no picture decoder", "items[2]: a .AVI item shows no caption",
+                              "items[3].SizeMode: 9 is no size mode"};
+    ASSERT_EQ(warnings.size(), std::size(expected));
+    for (std::size_t i = 0; i < warnings.size(); ++i)
+        EXPECT_NE(warnings[i].find(expected[i]), std::string::npos) << warnings[i];
+    EXPECT_TRUE(ManifestWarnings(Parse(scratch, R"({"items": [{"file": "a.png"}]})")).empty());
+    EXPECT_EQ(ManifestWarnings(Parse(scratch, R"({})")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumivane::pack

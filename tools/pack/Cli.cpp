@@ -8,6 +8,9 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 namespace lumivane::pack {
 
@@ -69,6 +72,8 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     try {
         std::vector<std::string> inputs;
         const PackageDescription description = ParseManifest(manifest, &inputs);
+        for (const std::string& warning : ManifestWarnings(description))
+            err << "lumivane-pack: warning: " << manifest << ": " << warning << "\n";
         inputs.push_back(manifest);
         if (!engine.empty())
             inputs.push_back(engine);
@@ -95,6 +100,26 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     return 0;
 }
 
+// Flash items play only through the Flash host, which is installed apart from the engine.
+void WarnWithoutFlashPlayer(const PackageContents& contents, std::ostream& err)
+{
+    const auto isFlash = [](const TSaverItem& item) {
+        const QString type = QString::fromLatin1(item.Type.c_str()).toUpper();
+        return type == ".SWF" || type == ".FLA";
+    };
+    const auto flashItems = std::count_if(contents.Items.begin(), contents.Items.end(), isFlash);
+    if (flashItems == 0)
+        return;
+    QString host = qEnvironmentVariable("LUMIVANE_FLASH_HOST");
+    if (host.isEmpty()) {
+        const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + "/lumivane-flash";
+        host = QFileInfo(beside).isExecutable() ? beside : QStandardPaths::findExecutable("lumivane-flash");
+    }
+    if (host.isEmpty() || !QFileInfo(host).isExecutable())
+        err << "lumivane-pack: warning: the package has " << flashItems
+            << " Flash item(s), but lumivane-flash is not installed: they will be skipped\n";
+}
+
 int Inspect(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     bool json = false;
@@ -115,6 +140,7 @@ int Inspect(const std::vector<std::string>& arguments, std::ostream& out, std::o
             out << QJsonDocument(InspectToJson(contents)).toJson(QJsonDocument::Indented).toStdString();
         else
             InspectToText(contents, out);
+        WarnWithoutFlashPlayer(contents, err);
     } catch (const PackageError& error) {
         err << "lumivane-pack: " << file << ": " << error.what() << "\n";
         return 1;

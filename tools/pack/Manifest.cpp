@@ -9,8 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImageReader>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -496,6 +499,50 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> ManifestWarnings(const PackageDescription& d)
+{
+    std::vector<std::string> warnings;
+    auto upper = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    auto effectsOutOfRange = [](const std::string& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [](char c) { return static_cast<unsigned char>(c) > kEffectCount; });
+    };
+    static const std::set<std::string> kMovies = {".ASF", ".WMV", ".AVI", ".MPEG", ".MPG", ".SWF", ".FLA"};
+    const QList<QByteArray> pictureFormats = QImageReader::supportedImageFormats();
+    if (d.Items.empty())
+        warnings.push_back("items: no items: the saver shows only its background");
+    if (d.Trailer.Seconds <= 0)
+        warnings.push_back("trailer.Seconds: " + std::to_string(d.Trailer.Seconds) +
+                           " seconds: every item without its own time changes at once");
+    if (d.Trailer.Stretch < 0 || d.Trailer.Stretch > 6)
+        warnings.push_back("trailer.Stretch: " + std::to_string(d.Trailer.Stretch) +
+                           " is no size mode (0 to 6): the pictures are fitted");
+    if (d.Trailer.EffectSpeed < 1 || d.Trailer.EffectSpeed > 10)
+        warnings.push_back("trailer.EffectSpeed: " + std::to_string(d.Trailer.EffectSpeed) + " is outside 1 to 10");
+    if (effectsOutOfRange(d.Texts.Effects))
+        warnings.push_back("texts.Effects: effect numbers above 120 choose a random effect");
+    for (std::size_t i = 0; i < d.Items.size(); ++i) {
+        const TSaverItem& item = d.Items[i].Fields;
+        const std::string where = "items[" + std::to_string(i) + "]";
+        const std::string type = upper(item.Type);
+        const bool movie = kMovies.count(type) != 0;
+        const QByteArray format = QByteArray::fromStdString(type.size() > 1 ? type.substr(1) : std::string()).toLower();
+        if (!movie && !pictureFormats.contains(format) && format != "jpg")
+            warnings.push_back(where + ": type \"" + item.Type + "\": no picture decoder or player handles it");
+        if (movie && !item.Caption.empty())
+            warnings.push_back(where + ": a " + type + " item shows no caption");
+        if (item.SizeMode < -1 || item.SizeMode > 6)
+            warnings.push_back(where + ".SizeMode: " + std::to_string(item.SizeMode) + " is no size mode (-1 to 6)");
+        if (item.ItemEffectSpeed != -1 && effectsOutOfRange(item.ItemEffects))
+            warnings.push_back(where + ".ItemEffects: effect numbers above 120 choose a random effect");
+    }
+    return warnings;
+}
 
 PackageDescription ParseManifest(const std::string& manifestPath, std::vector<std::string>* inputs)
 {
