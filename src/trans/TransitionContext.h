@@ -69,12 +69,14 @@ public:
     {
         m_framePeriodUs = periodUs;
         m_pacedFrames = 0;
+        m_pacingStarted = false;
     }
 private:
     std::uint32_t m_framePeriodUs = 0;
     // The frames are due at m_pacingStartMs + k x period, for k = 1, 2, ...
     mutable std::uint32_t m_pacingStartMs = 0;
     mutable std::uint64_t m_pacedFrames = 0;
+    mutable bool m_pacingStarted = false;
 };
 
 inline void TransitionContext::SleepToNextFrame(std::uint32_t ms) const
@@ -84,8 +86,10 @@ inline void TransitionContext::SleepToNextFrame(std::uint32_t ms) const
         return;
     }
     const std::uint32_t now = MsClock();
-    if (m_pacedFrames == 0)
+    if (!m_pacingStarted) {
         m_pacingStartMs = now;
+        m_pacingStarted = true;
+    }
     ++m_pacedFrames;
     const auto due = m_pacingStartMs + static_cast<std::uint32_t>(m_pacedFrames * m_framePeriodUs / 1000);
     const auto wait = static_cast<std::int32_t>(due - now);
@@ -95,8 +99,10 @@ inline void TransitionContext::SleepToNextFrame(std::uint32_t ms) const
     }
     // Late: this frame goes at once, and a frame more than a period late starts the schedule
     // again from now rather than hurrying to catch up.
-    if (static_cast<std::int64_t>(-wait) * 1000 > m_framePeriodUs)
+    if (static_cast<std::int64_t>(-wait) * 1000 > m_framePeriodUs) {
+        m_pacingStartMs = now;
         m_pacedFrames = 0;
+    }
     SleepMs(ms);
 }
 
