@@ -20,7 +20,7 @@ namespace {
 
 std::string FixturePath(const char* name)
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+    return (std::filesystem::path(LUMIVANE_PLATFORM_FIXTURES) / name).string();
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path)
