@@ -516,7 +516,7 @@ int main(int argc, char* argv[])
                             .arg(index)
                             .arg(static_cast<int>(std::size(pictures))));
     }
-    // The animated GIF comes fourth, between the stills.
+    // The animated GIF goes between the stills (fifth once the Flash movie is in).
     QFile wheel(folder.filePath(QStringLiteral("wheel.gif")));
     if (!wheel.open(QIODevice::WriteOnly) || wheel.write(PaintWheelGif(280, 20)) < 0) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(wheel.fileName()));
@@ -525,7 +525,7 @@ int main(int argc, char* argv[])
     wheel.close();
     names.insert(3, QStringLiteral("wheel.gif"));
     captions.insert(3, QStringLiteral("Colour wheel - an animated GIF"));
-    // The video clip, made beside the content at build time, comes sixth.
+    // The video clip, made beside the content at build time (seventh in the end).
     if (argc == 3) {
         names.insert(5, QString::fromLocal8Bit(argv[2]));
         captions.insert(5, QString());

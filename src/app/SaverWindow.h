@@ -144,8 +144,8 @@ private:
     QLabel* PrImage = nullptr;
     QPushButton* btnClose = nullptr;
 
-    // The slide timer. FIXME: the slide animation, Flash, effect preview and toolbar
-    // timers come with their features.
+    // The slide timer. The slide animation, Flash, effect preview and toolbar timers live
+    // with their features.
     QTimer Timer;
 };
 

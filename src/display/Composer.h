@@ -63,8 +63,8 @@ struct TransitionRequest {
 };
 using TransitionStarter = std::function<void(const TransitionRequest&)>;
 
-// FIXME: the logo, caption label and RSS box overlays fill these in; until then a
-// composed frame carries no static overlay.
+// The logo, caption label and RSS box overlays fill these in; without them a composed
+// frame carries no static overlay.
 class StaticOverlayHooks {
 public:
     virtual ~StaticOverlayHooks() = default;

@@ -40,9 +40,9 @@ public:
     virtual void InvalidateScreen() = 0;
 };
 
-// The animated overlays (clock, calendar) as the screens call them.
-// FIXME: the overlay framework supplies these; until then nothing is drawn and other
-// screens are not refreshed during transitions.
+// The animated overlays (clock, calendar) as the screens call them; the overlay framework
+// installs them. Without them nothing is drawn and other screens are not refreshed during
+// transitions.
 class AnimatedOverlayHooks {
 public:
     virtual ~AnimatedOverlayHooks() = default;
