@@ -533,21 +533,21 @@ int main(int argc, char* argv[])
     // A small Flash movie comes third (before the GIF and the video): a bar that crosses
     // the stage and stops.
     {
-        SwfMovieSpec spec;
-        spec.Width = 480;
-        spec.Height = 270;
-        spec.Background = 0x102040;
-        spec.Fill = 0xF0A030;
-        spec.RectX = 0;
-        spec.RectY = 95;
-        spec.RectWidth = 80;
-        spec.RectHeight = 80;
-        spec.StepX = 4;
-        spec.FrameRate = 24;
-        spec.FrameCount = 101;
-        spec.Ending = SwfEnding::Stop;
-        spec.Compression = SwfCompression::Zlib;
-        const std::vector<std::uint8_t> movie = WriteSwfMovie(spec);
+        SwfMovieSpec plan;
+        plan.Width = 480;
+        plan.Height = 270;
+        plan.Background = 0x102040;
+        plan.Fill = 0xF0A030;
+        plan.RectX = 0;
+        plan.RectY = 95;
+        plan.RectWidth = 80;
+        plan.RectHeight = 80;
+        plan.StepX = 4;
+        plan.FrameRate = 24;
+        plan.FrameCount = 101;
+        plan.Ending = SwfEnding::Stop;
+        plan.Compression = SwfCompression::Zlib;
+        const std::vector<std::uint8_t> movie = WriteSwfMovie(plan);
         QFile file(folder.filePath(QStringLiteral("bar.swf")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(reinterpret_cast<const char*>(movie.data()), static_cast<qint64>(movie.size())) < 0) {

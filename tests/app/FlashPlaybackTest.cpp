@@ -58,12 +58,12 @@ protected:
 
     static MemoryStream Movie(int width, int height)
     {
-        SwfMovieSpec spec;
-        spec.Width = width;
-        spec.Height = height;
-        spec.Compression = SwfCompression::Zlib;
+        SwfMovieSpec plan;
+        plan.Width = width;
+        plan.Height = height;
+        plan.Compression = SwfCompression::Zlib;
         MemoryStream stream;
-        stream.Bytes() = WriteSwfMovie(spec);
+        stream.Bytes() = WriteSwfMovie(plan);
         return stream;
     }
 

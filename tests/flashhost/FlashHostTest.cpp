@@ -132,16 +132,16 @@ protected:
     static std::vector<std::uint8_t> Movie(SwfEnding ending, std::uint16_t frames, std::uint32_t fill,
                                            SwfCompression compression = SwfCompression::None)
     {
-        SwfMovieSpec spec;
-        spec.Width = 200;
-        spec.Height = 150;
-        spec.Background = 0x000000;
-        spec.Fill = fill;
-        spec.FrameRate = 24;
-        spec.FrameCount = frames;
-        spec.Ending = ending;
-        spec.Compression = compression;
-        return WriteSwfMovie(spec);
+        SwfMovieSpec plan;
+        plan.Width = 200;
+        plan.Height = 150;
+        plan.Background = 0x000000;
+        plan.Fill = fill;
+        plan.FrameRate = 24;
+        plan.FrameCount = frames;
+        plan.Ending = ending;
+        plan.Compression = compression;
+        return WriteSwfMovie(plan);
     }
 
     std::unique_ptr<VirtualDisplay> display;

@@ -32,11 +32,11 @@ TEST(FlashItem, DayLimitReplacesUntilStoppedAndNoDetection)
 TEST(FlashItem, MovieSizeOfCompressedMoviesComesFromTheInflatedBody)
 {
     for (const SwfCompression compression : {SwfCompression::None, SwfCompression::Zlib, SwfCompression::Lzma}) {
-        SwfMovieSpec spec;
-        spec.Width = 640;
-        spec.Height = 360;
-        spec.Compression = compression;
-        EXPECT_EQ(FlashMovieSize(WriteSwfMovie(spec)), (Size{640, 360}));
+        SwfMovieSpec plan;
+        plan.Width = 640;
+        plan.Height = 360;
+        plan.Compression = compression;
+        EXPECT_EQ(FlashMovieSize(WriteSwfMovie(plan)), (Size{640, 360}));
     }
     EXPECT_THROW(FlashMovieSize({'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}), SwfError);
 }

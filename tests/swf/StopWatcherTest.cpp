@@ -35,9 +35,9 @@ std::vector<int> TagCodes(const std::vector<std::uint8_t>& movie)
 
 TEST(StopWatcher, IsPlacedBeforeTheFirstFrameAndTheLengthFollows)
 {
-    SwfMovieSpec spec;
-    spec.FrameCount = 3;
-    const std::vector<std::uint8_t> movie = WriteSwfMovie(spec);
+    SwfMovieSpec plan;
+    plan.FrameCount = 3;
+    const std::vector<std::uint8_t> movie = WriteSwfMovie(plan);
     const std::vector<std::uint8_t> watched = InjectStopWatcher(movie);
     ASSERT_FALSE(watched.empty());
     EXPECT_EQ(TagCodes(watched), (std::vector<int>{9, 2, 26, 39, 26, 1, 1, 1, 0}));

@@ -11,13 +11,13 @@ namespace {
 
 std::vector<std::uint8_t> Movie(SwfCompression compression, std::int32_t width = 320, std::int32_t height = 240)
 {
-    SwfMovieSpec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.FrameRate = 25;
-    spec.FrameCount = 7;
-    spec.Compression = compression;
-    return WriteSwfMovie(spec);
+    SwfMovieSpec plan;
+    plan.Width = width;
+    plan.Height = height;
+    plan.FrameRate = 25;
+    plan.FrameCount = 7;
+    plan.Compression = compression;
+    return WriteSwfMovie(plan);
 }
 
 void SetLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)

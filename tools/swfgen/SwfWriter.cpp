@@ -97,37 +97,37 @@ std::vector<std::uint8_t> Place(bool first, std::int32_t x, std::int32_t y)
 
 }  // namespace
 
-std::vector<std::uint8_t> WriteSwfMovie(const SwfMovieSpec& spec)
+std::vector<std::uint8_t> WriteSwfMovie(const SwfMovieSpec& plan)
 {
-    if (spec.Width <= 0 || spec.Height <= 0 || spec.FrameCount == 0)
+    if (plan.Width <= 0 || plan.Height <= 0 || plan.FrameCount == 0)
         throw std::invalid_argument("WriteSwfMovie: empty stage or no frame");
     SwfBitWriter header;
-    WriteRect(header, 0, spec.Width * kTwips, 0, spec.Height * kTwips);
-    header.U16(static_cast<std::uint16_t>(spec.FrameRate << 8));
-    header.U16(spec.FrameCount);
+    WriteRect(header, 0, plan.Width * kTwips, 0, plan.Height * kTwips);
+    header.U16(static_cast<std::uint16_t>(plan.FrameRate << 8));
+    header.U16(plan.FrameCount);
 
     std::vector<std::uint8_t> tags = header.Take();
     SwfBitWriter background;
-    Rgb(background, spec.Background);
+    Rgb(background, plan.Background);
     AppendSwfTag(tags, SwfTag::SetBackgroundColor, background.Data());
-    const std::int32_t rectWidth = spec.RectWidth > 0 ? spec.RectWidth : spec.Width;
-    const std::int32_t rectHeight = spec.RectHeight > 0 ? spec.RectHeight : spec.Height;
-    AppendSwfTag(tags, SwfTag::DefineShape, RectangleShape(rectWidth * kTwips, rectHeight * kTwips, spec.Fill));
-    for (int frame = 0; frame < spec.FrameCount; ++frame) {
-        const std::int32_t x = (spec.RectX + spec.StepX * frame) * kTwips;
-        if (frame == 0 || spec.StepX != 0)
-            AppendSwfTag(tags, SwfTag::PlaceObject2, Place(frame == 0, x, spec.RectY * kTwips));
+    const std::int32_t rectWidth = plan.RectWidth > 0 ? plan.RectWidth : plan.Width;
+    const std::int32_t rectHeight = plan.RectHeight > 0 ? plan.RectHeight : plan.Height;
+    AppendSwfTag(tags, SwfTag::DefineShape, RectangleShape(rectWidth * kTwips, rectHeight * kTwips, plan.Fill));
+    for (int frame = 0; frame < plan.FrameCount; ++frame) {
+        const std::int32_t x = (plan.RectX + plan.StepX * frame) * kTwips;
+        if (frame == 0 || plan.StepX != 0)
+            AppendSwfTag(tags, SwfTag::PlaceObject2, Place(frame == 0, x, plan.RectY * kTwips));
         Avm1Code code;
         bool any = false;
-        if (!spec.CommandEveryFrame.empty()) {
-            code.GetUrl("FSCommand:" + spec.CommandEveryFrame, "");
+        if (!plan.CommandEveryFrame.empty()) {
+            code.GetUrl("FSCommand:" + plan.CommandEveryFrame, "");
             any = true;
         }
-        if (frame + 1 == spec.FrameCount && spec.Ending == SwfEnding::Stop) {
+        if (frame + 1 == plan.FrameCount && plan.Ending == SwfEnding::Stop) {
             code.Action(Avm1Code::Stop);
             any = true;
         }
-        if (frame + 1 == spec.FrameCount && spec.Ending == SwfEnding::Quit) {
+        if (frame + 1 == plan.FrameCount && plan.Ending == SwfEnding::Quit) {
             code.GetUrl("FSCommand:quit", "");
             code.Action(Avm1Code::Stop);
             any = true;
@@ -138,12 +138,12 @@ std::vector<std::uint8_t> WriteSwfMovie(const SwfMovieSpec& spec)
     }
     AppendSwfTag(tags, SwfTag::End, {});
 
-    std::vector<std::uint8_t> movie{'F', 'W', 'S', spec.Version, 0, 0, 0, 0};
+    std::vector<std::uint8_t> movie{'F', 'W', 'S', plan.Version, 0, 0, 0, 0};
     movie.insert(movie.end(), tags.begin(), tags.end());
     const auto length = static_cast<std::uint32_t>(movie.size());
     for (int i = 0; i < 4; ++i)
         movie[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-    return spec.Compression == SwfCompression::None ? movie : CompressSwf(movie, spec.Compression);
+    return plan.Compression == SwfCompression::None ? movie : CompressSwf(movie, plan.Compression);
 }
 
 std::vector<std::uint8_t> CompressSwf(const std::vector<std::uint8_t>& uncompressed, SwfCompression compression)

@@ -33,7 +33,7 @@ struct SwfMovieSpec {
     std::uint8_t Version = 6;
 };
 
-std::vector<std::uint8_t> WriteSwfMovie(const SwfMovieSpec& spec);
+std::vector<std::uint8_t> WriteSwfMovie(const SwfMovieSpec& plan);
 
 // The movie compressed as "CWS" or "ZWS" (from an uncompressed one).
 std::vector<std::uint8_t> CompressSwf(const std::vector<std::uint8_t>& uncompressed, SwfCompression compression);

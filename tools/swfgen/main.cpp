@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     using namespace lumivane;
     if (argc < 2)
         return Usage();
-    SwfMovieSpec spec;
+    SwfMovieSpec plan;
     const std::string out = argv[1];
     try {
         for (int i = 2; i < argc; ++i) {
@@ -34,29 +34,29 @@ int main(int argc, char** argv)
                 return Usage();
             const std::string value = argv[++i];
             if (option == "--size") {
-                if (std::sscanf(value.c_str(), "%dx%d", &spec.Width, &spec.Height) != 2)
+                if (std::sscanf(value.c_str(), "%dx%d", &plan.Width, &plan.Height) != 2)
                     return Usage();
             } else if (option == "--fill") {
-                spec.Fill = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
+                plan.Fill = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
             } else if (option == "--background") {
-                spec.Background = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
+                plan.Background = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
             } else if (option == "--frames") {
-                spec.FrameCount = static_cast<std::uint16_t>(std::stoul(value));
+                plan.FrameCount = static_cast<std::uint16_t>(std::stoul(value));
             } else if (option == "--rate") {
-                spec.FrameRate = static_cast<std::uint16_t>(std::stoul(value));
+                plan.FrameRate = static_cast<std::uint16_t>(std::stoul(value));
             } else if (option == "--step") {
-                spec.StepX = std::stoi(value);
+                plan.StepX = std::stoi(value);
             } else if (option == "--ending") {
-                spec.Ending = value == "stop" ? SwfEnding::Stop : value == "quit" ? SwfEnding::Quit : SwfEnding::Loop;
+                plan.Ending = value == "stop" ? SwfEnding::Stop : value == "quit" ? SwfEnding::Quit : SwfEnding::Loop;
             } else if (option == "--compress") {
-                spec.Compression = value == "zlib" ? SwfCompression::Zlib
+                plan.Compression = value == "zlib" ? SwfCompression::Zlib
                                    : value == "lzma" ? SwfCompression::Lzma
                                                      : SwfCompression::None;
             } else {
                 return Usage();
             }
         }
-        const std::vector<std::uint8_t> movie = WriteSwfMovie(spec);
+        const std::vector<std::uint8_t> movie = WriteSwfMovie(plan);
         std::ofstream file(out, std::ios::binary);
         file.write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
         if (!file) {
