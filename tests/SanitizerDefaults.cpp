@@ -12,26 +12,16 @@ extern "C" {
 // vasprintf in its short stack; this code base calls no vasprintf.
 const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so
-"
-           "leak:QPlatformMediaIntegration::instance
-"
-           "leak:libglib-2.0.so
-"
-           "leak:libgobject-2.0.so
-"
-           "leak:libgstreamer-1.0.so
-"
-           "leak:libgstreamermediaplugin.so
-"
-           "leak:libQt6Multimedia.so
-"
-           "leak:libpulse.so
-"
-           "leak:libpulsecommon
-"
-           "leak:__vasprintf_internal
-";
+    return "leak:libfontconfig.so\n"
+           "leak:QPlatformMediaIntegration::instance\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgstreamer-1.0.so\n"
+           "leak:libgstreamermediaplugin.so\n"
+           "leak:libQt6Multimedia.so\n"
+           "leak:libpulse.so\n"
+           "leak:libpulsecommon\n"
+           "leak:__vasprintf_internal\n";
 }
 
 // Where undefined behaviour was found is only half of it: how the program got there too.
