@@ -8,8 +8,9 @@ extern "C" {
 // Qt Multimedia's GStreamer back end does the same with what it sets up once per process
 // (GLib's type system, GStreamer's plugin registry, the PulseAudio contexts of the device
 // monitor and of the players), for every program that plays a sound or asks which formats
-// can be played. One of them, an error text of GStreamer's Vulkan probe, shows only libc's
-// vasprintf in its short stack; this code base calls no vasprintf.
+// can be played; GStreamer's SRT plugin loads libsrt, which does the same. One of them, an
+// error text of GStreamer's Vulkan probe, shows only libc's vasprintf in its short stack;
+// this code base calls no vasprintf.
 const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
@@ -21,6 +22,7 @@ const char* __lsan_default_suppressions()
            "leak:libQt6Multimedia.so\n"
            "leak:libpulse.so\n"
            "leak:libpulsecommon\n"
+           "leak:libsrt-gnutls.so\n"
            "leak:__vasprintf_internal\n";
 }
 
