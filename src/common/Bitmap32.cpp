@@ -8,7 +8,23 @@
 
 namespace lumivane {
 
-void Bitmap32::FreeAligned::operator()(Color32* p) const { std::free(p); }
+void Bitmap32::FreeAligned::operator()(Color32* p) const
+{
+    if (Owned)
+        std::free(p);
+}
+
+Bitmap32 Bitmap32::Over(Color32* pixels, int width, int height)
+{
+    Bitmap32 picture;
+    if (!pixels || width <= 0 || height <= 0)
+        return picture;
+    picture.m_pixels = std::unique_ptr<Color32[], FreeAligned>(pixels, FreeAligned{false});
+    picture.m_capacity = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    picture.m_width = width;
+    picture.m_height = height;
+    return picture;
+}
 
 Bitmap32::Bitmap32(int width, int height) { SetSize(width, height); }
 
@@ -46,7 +62,7 @@ void Bitmap32::SetSize(int width, int height)
         auto* p = static_cast<Color32*>(std::aligned_alloc(64, bytes));
         if (!p)
             throw std::bad_alloc();
-        m_pixels.reset(p);
+        m_pixels = std::unique_ptr<Color32[], FreeAligned>(p, FreeAligned{});
         m_capacity = needed;
     }
     m_width = width;

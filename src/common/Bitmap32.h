@@ -23,6 +23,12 @@ public:
     Bitmap32& operator=(Bitmap32&& other) noexcept;
     ~Bitmap32() = default;
 
+    // A picture over pixels it does not own (rows contiguous, width x height), e.g. a
+    // window's back buffer drawn on in place. The memory must outlive the picture; growing
+    // it past that size moves it to memory of its own. Never recycled.
+    static Bitmap32 Over(Color32* pixels, int width, int height);
+    bool OwnsPixels() const { return m_pixels.get_deleter().Owned; }
+
     // Sets the size; the content is unspecified afterwards. Negative sizes count as 0.
     void SetSize(int width, int height);
     void Clear(Color32 color = 0);
@@ -49,6 +55,9 @@ public:
 
 private:
     struct FreeAligned {
+        constexpr FreeAligned() noexcept : Owned(true) {}
+        constexpr explicit FreeAligned(bool owned) noexcept : Owned(owned) {}
+        bool Owned;
         void operator()(Color32* p) const;
     };
     std::unique_ptr<Color32[], FreeAligned> m_pixels;
