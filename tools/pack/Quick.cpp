@@ -368,11 +368,19 @@ std::optional<std::string> ParseQuickArguments(const std::vector<std::string>& a
 PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream& err)
 {
     const QDir folder(QString::fromStdString(options.Folder));
+    // Every missing input at once, one a line.
+    std::vector<std::string> missing;
     if (!QFileInfo(folder.path()).isDir())
-        throw PackError(options.Folder + ": not a folder");
+        missing.push_back(options.Folder + ": not a folder");
     for (const std::string& music : options.Music)
         if (!QFileInfo(QString::fromStdString(music)).isFile())
-            throw PackError(music + ": no such file");
+            missing.push_back(music + ": no such file");
+    if (!missing.empty()) {
+        std::string text = missing.front();
+        for (std::size_t i = 1; i < missing.size(); ++i)
+            text += "\nlumivane-pack: " + missing[i];
+        throw PackError(text);
+    }
 
     // The output is never one of the inputs.
     const std::string output = Canonical(options.Output);
