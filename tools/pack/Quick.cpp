@@ -433,7 +433,7 @@ PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream&
     if (d.Texts.SaverName.empty())
         d.Texts.SaverName = "Slide show";
     if (changed)
-        err << "lumivane-pack: the saver's name keeps only the characters of Windows-1252: \"" << d.Texts.SaverName << "\"\n";
+        err << "lumivane-pack: the saver's name keeps only the characters of Windows-1252: \"" << Windows1252ToUtf8(d.Texts.SaverName) << "\"\n";
     d.Texts.Effects = options.Effects;
     d.Texts.AboutText = d.Texts.SaverName + ": " + std::to_string(items.size()) + " pictures and videos.";
 
@@ -478,7 +478,7 @@ int QuickSaver(const QuickOptions& options, std::ostream& out, std::ostream& err
                     return type.Picture && item.Fields.Type == type.Type;
                 });
             }));
-        out << "wrote " << options.Output << ": \"" << description.Texts.SaverName << "\", " << pictures
+        out << "wrote " << options.Output << ": \"" << Windows1252ToUtf8(description.Texts.SaverName) << "\", " << pictures
             << " pictures, " << description.Items.size() - pictures << " videos, " << description.Melodies.size()
             << " music files\n";
     } catch (const std::exception& error) {
