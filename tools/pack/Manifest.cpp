@@ -158,6 +158,19 @@ public:
         return SingleByte(value.toString(), Where(key));
     }
 
+    // File names are UTF-8 paths, not package texts.
+    std::string FileName(const std::string& key)
+    {
+        const QJsonValue value = Take(key);
+        if (value.isUndefined())
+            Fail(key, "missing");
+        if (!value.isString())
+            Fail(key, "expected a file name in double quotes, got " + Describe(value));
+        if (value.toString().isEmpty())
+            Fail(key, "empty file name");
+        return value.toString().toStdString();
+    }
+
     QJsonObject Object(const std::string& key)
     {
         const QJsonValue value = Take(key);
@@ -814,7 +827,7 @@ private:
                 } else if (value.isObject()) {
                     // {"file": "translations.txt"}: the text is the file's bytes.
                     ObjectReader fileReader(reader.Object(name), reader.Where(name));
-                    const Bytes bytes = ReadData(fileReader.Text("file"), fileReader.Where("file"));
+                    const Bytes bytes = ReadData(fileReader.FileName("file"), fileReader.Where("file"));
                     CheckKeys(fileReader);
                     texts.*info.Text = std::string(bytes.begin(), bytes.end());
                 } else {
@@ -853,7 +866,7 @@ private:
         Guard([&] {
             ObjectReader reader(top.Object(key), key);
             Guard([&] {
-                const std::string file = reader.Text("file");
+                const std::string file = reader.FileName("file");
                 if (type)
                     *type = TypeFromFileName(file).substr(0, 5);
                 block.Data = ReadData(file, reader.Where("file"));
@@ -910,7 +923,7 @@ private:
         std::string file;
         if (reader.Has("file"))
             Guard([&] {
-                file = reader.Text("file");
+                file = reader.FileName("file");
                 source.Data = ReadData(file, reader.Where("file"));
             });
         if (reader.Has("compressed"))
@@ -938,7 +951,7 @@ private:
             Guard([&] { source.Name = reader.Text("name"); });
             int contents = 0;
             if (reader.Has("file")) {
-                Guard([&] { source.Data = ReadData(reader.Text("file"), reader.Where("file")); });
+                Guard([&] { source.Data = ReadData(reader.FileName("file"), reader.Where("file")); });
                 ++contents;
             }
             if (reader.Has("integer")) {
