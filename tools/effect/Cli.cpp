@@ -481,6 +481,10 @@ int RunEffectCommand(int argc, char** argv)
     if (!scene)
         return Fail(error, kFileError);
     const Size screen = scene->NewFrame.GetSize();
+    if (!args.GifPath.empty() && (screen.Width > 65535 || screen.Height > 65535))
+        return Fail("a GIF is at most 65535 pixels a side, and " + args.NewPath + " is " +
+                        std::to_string(screen.Width) + "x" + std::to_string(screen.Height) + ": give --size",
+                    kUsageError);
 
     std::optional<QDir> outDir;
     if (!args.OutDir.empty()) {
