@@ -225,7 +225,9 @@ TEST_F(WindowedRunTest, TheShowPlaysInAWindowOfItsSizeUntilEscQOrTheCloseButton)
         EXPECT_EQ(m_engine.exitStatus(), QProcess::NormalExit) << m_trace;
         EXPECT_EQ(m_engine.exitCode(), 0) << m_trace;
         // The orderly end: the media stopped before the window closed.
-        EXPECT_LT(m_trace.find("FinishScreenSaver done"), m_trace.find("Form Close")) << m_trace;
+        const auto finished = m_trace.find("FinishScreenSaver done"), closed = m_trace.find("Form Close");
+        ASSERT_NE(closed, std::string::npos) << m_trace;
+        EXPECT_LT(finished, closed) << m_trace;
         if (std::filesystem::exists(m_temp)) {
             EXPECT_TRUE(std::filesystem::is_empty(m_temp)) << "files left in " << m_temp;
         }
