@@ -31,6 +31,7 @@
 #include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
+#include "common/Windows1252.h"
 #include "net/RssReader.h"
 #include "overlays/SaverOverlays.h"
 #include "platform/Cursor.h"
@@ -209,7 +210,7 @@ void TSSWindow::HostActivation()
         const std::string what = m_runMode.RootWindow ? std::string("the root window (is this an X11 session?)")
                                                       : "the window " + WindowIdText(windowId);
         std::fprintf(stderr, "%s: cannot show the saver in %s: it does not exist\n",
-                     ApplicationTitle().c_str(), what.c_str());
+                     Windows1252ToUtf8(ApplicationTitle()).c_str(), what.c_str());
         TerminateRequested() = true;
         m_exitStatus = kNoHostWindowStatus;
         return;
@@ -570,10 +571,11 @@ void TSSWindow::FinishScreenSaver(bool exit)
 void TSSWindow::closeEvent(QCloseEvent* event)
 {
     // The window's close button in a windowed run ends the show as Esc does: the media stop
-    // first, and during a transition the window closes at its end.
+    // first, and during a transition the window closes at its end. The finish step runs
+    // after this event: a close asked for while the window handles its close is dropped.
     if (Modes().WindowedMode && m_closeHandlerInstalled && event->spontaneous()) {
         event->ignore();
-        FinishScreenSaver(true);
+        QMetaObject::invokeMethod(this, [this] { FinishScreenSaver(true); }, Qt::QueuedConnection);
         return;
     }
     // Never under a composition: the window closes through the finish step once it returned.
