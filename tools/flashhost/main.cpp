@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <string>
@@ -397,6 +398,15 @@ QString DefaultRuffleFolder()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+        if (argv[1][2] == 'v')
+            std::printf("lumivane-flash %s\n", LUMIVANE_VERSION);
+        else
+            std::printf("usage: lumivane-flash [--parent <X11 window id>] [--size <w> <h>] [--mute] [--ruffle <folder>]\n"
+                        "Plays Flash movies for the Lumivane engine, which starts it and talks to it on its\n"
+                        "standard input and output; it ends when its input closes.\n");
+        return 0;
+    }
     // The host never outlives the engine that started it, even when started by hand.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::signal(SIGPIPE, SIG_IGN);
