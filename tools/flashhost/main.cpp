@@ -293,12 +293,12 @@ private:
             }
             m_pendingMovie = static_cast<qsizetype>(length);
         } else if (verb == "play") {
-            m_page.runJavaScript("lumivanePlay()");
+            m_page.runJavaScript("window.lumivanePlay && lumivanePlay()");
         } else if (verb == "stop") {
-            m_page.runJavaScript("lumivaneStop()");
+            m_page.runJavaScript("window.lumivaneStop && lumivaneStop()");
         } else if (verb == "unload") {
             m_stopped = true;
-            m_page.runJavaScript("lumivaneUnload()");
+            m_page.runJavaScript("window.lumivaneUnload && lumivaneUnload()");
         } else if (verb == "mute" && f.size() == 2) {
             SetMuted(f[1] == "1");
         } else if (verb == "size" && f.size() == 3) {
