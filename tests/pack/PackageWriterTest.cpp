@@ -97,5 +97,88 @@ TEST(PackageWriter, OutputStaysByteForByteWhatItWas)
     EXPECT_EQ(Digest(ReadBytesFrom(scratch.File("autumn.scr"))), kAutumnSaverDigest);
 }
 
+// Every piece of data moved into a file of its own, which the writer reads when it comes
+// to it.
+void MoveDataToFiles(PackageDescription& d, const ScratchHome& scratch)
+{
+    int n = 0;
+    const auto move = [&](DataSource& source) {
+        if (source.Data.empty())
+            return;
+        source.DataFile = scratch.File("piece-" + std::to_string(n++) + ".bin");
+        WriteBytesTo(source.DataFile, source.Data);
+        source.Data.clear();
+    };
+    for (BlockSource* block : {&d.FlashRuntime, &d.PreviewImage, &d.ConfigBanner, &d.ExitBanner, &d.Logo,
+                               &d.BackgroundImage})
+        move(*block);
+    for (auto* table : {&d.Items, &d.Melodies})
+        for (ItemSource& item : *table)
+            move(item);
+    move(d.Masks[0]);
+    move(d.EnterSounds[0]);
+    for (NamedSource& named : d.Named)
+        move(named);
+}
+
+TEST(PackageWriter, DataReadFromFilesGivesTheSameBytesAndTellsTheProgress)
+{
+    ScratchHome scratch;
+    PackageDescription d = EveryBlock();
+    MoveDataToFiles(d, scratch);
+    std::vector<std::string> names;
+    WritePackage(d, scratch.File("out.pkg"), {},
+                 [&](std::size_t done, std::size_t total, const std::string& name) {
+                     EXPECT_EQ(done, names.size());
+                     EXPECT_EQ(total, 17u);
+                     names.push_back(name);
+                 });
+    EXPECT_EQ(ReadBytesFrom(scratch.File("out.pkg")), BuildPackage(EveryBlock()));
+    ASSERT_EQ(names.size(), 17u);
+    EXPECT_EQ(names.front(), "piece-0.bin");
+    EXPECT_EQ(names.back(), "piece-16.bin");  // items[2] has no bytes and is not counted
+}
+
+// A build that fails part of the way, with pieces prepared ahead on other threads: the
+// error names the piece and the file, the old saver stays and no temporary file is left.
+TEST(PackageWriter, AFailureMidwayLeavesTheOldFileAndNothingElse)
+{
+    struct Case {
+        const char* Name;
+        bool Compressed;
+        bool Made;
+    };
+    for (const Case& c : {Case{"raw file", false, false}, Case{"compressed file", true, false},
+                          Case{"made data", false, true}}) {
+        SCOPED_TRACE(c.Name);
+        ScratchHome scratch;
+        const std::string engine = testing::MakeFakeEngine(scratch.File("engine"));
+        WriteBytesTo(scratch.File("saver.scr"), {'o', 'l', 'd'});
+        PackageDescription d;
+        for (int i = 0; i < 6; ++i) {
+            d.Items.push_back(ItemFromBytes(Pattern(300000, std::uint32_t(i)), ".BMP", true));
+            if (i == 2) {
+                d.Items.back().Data.clear();
+                d.Items.back().Compressed = c.Compressed;
+                if (c.Made)
+                    d.Items.back().MakeData = []() -> Bytes { throw PackError("picture.tif: cannot be converted"); };
+                else
+                    d.Items.back().DataFile = scratch.File("gone.jpg");
+            }
+        }
+        try {
+            WritePackage(d, scratch.File("saver.scr"), engine);
+            ADD_FAILURE() << "no error";
+        } catch (const PackError& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find(c.Made ? "picture.tif" : "items[2]: cannot read file " + scratch.File("gone.jpg")),
+                      std::string::npos)
+                << text;
+        }
+        EXPECT_EQ(ReadBytesFrom(scratch.File("saver.scr")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(std::system(("test -z \"$(ls -A '" + scratch.Path() + "' | grep '^\\.')\"").c_str()), 0);
+    }
+}
+
 }  // namespace
 }  // namespace lumivane::pack

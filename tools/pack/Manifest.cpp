@@ -383,6 +383,18 @@ private:
         }
     }
 
+    // A file whose bytes go into the package: checked here, so that a missing file is named
+    // by its key, and read only when the package is written.
+    std::string DataFile(const std::string& relative, const std::string& where)
+    {
+        const QString full = QDir(m_folder).filePath(QString::fromStdString(relative));
+        m_inputs.push_back(full.toStdString());
+        QFile file(full);
+        if (!QFileInfo(full).isFile() || !file.open(QIODevice::ReadOnly))
+            throw PackError(where + ": cannot read file " + full.toStdString());
+        return full.toStdString();
+    }
+
     // {"file": "...", "compressed": bool}; the picture type defaults to the file's extension.
     void ReadBlock(ObjectReader& top, const char* key, BlockSource& block, std::string* type)
     {
@@ -390,7 +402,7 @@ private:
             return;
         ObjectReader reader(top.Object(key), key);
         const std::string file = reader.Text("file");
-        block.Data = ReadData(file, reader.Where("file"));
+        block.DataFile = DataFile(file, reader.Where("file"));
         if (reader.Has("compressed"))
             block.Compressed = reader.Boolean("compressed");
         reader.RejectUnknownKeys();
@@ -440,7 +452,7 @@ private:
         std::string file;
         if (reader.Has("file")) {
             file = reader.Text("file");
-            source.Data = ReadData(file, reader.Where("file"));
+            source.DataFile = DataFile(file, reader.Where("file"));
         }
         if (reader.Has("compressed"))
             source.Compressed = reader.Boolean("compressed");
@@ -465,7 +477,7 @@ private:
             source.Name = reader.Text("name");
             int contents = 0;
             if (reader.Has("file")) {
-                source.Data = ReadData(reader.Text("file"), reader.Where("file"));
+                source.DataFile = DataFile(reader.Text("file"), reader.Where("file"));
                 ++contents;
             }
             if (reader.Has("integer")) {
