@@ -182,6 +182,7 @@ bool RunTransitionNow(TransitionPresenter canvas, const Bitmap32& newImage, int 
             Randomize();
         BeginTransitionState(durationMs);
         thread = std::make_unique<TTransThread>(effect, std::move(canvas), newImage, std::move(onFrame), oldImage);
+        thread->SetFramePeriodUs(options.FramePeriodUs);
     } catch (...) {
         ResetTransitionState();
         return false;

@@ -366,11 +366,13 @@ private:
 
 QString DefaultRuffleFolder()
 {
-    // Beside the program in a build, or the installed share folder.
-    const QString beside = QCoreApplication::applicationDirPath() + "/ruffle";
+    // Beside the program in a build tree, else in the data folder of the prefix the program
+    // is installed under (<prefix>/bin/../share/lumivane/ruffle).
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString beside = folder + "/ruffle";
     if (QFileInfo::exists(beside + "/ruffle.js"))
         return beside;
-    return QCoreApplication::applicationDirPath() + "/../share/lumivane/ruffle";
+    return QDir::cleanPath(folder + "/" + QStringLiteral(LUMIVANE_RUFFLE_FROM_BIN));
 }
 
 }  // namespace
@@ -380,6 +382,12 @@ int main(int argc, char** argv)
     // The host never outlives the engine that started it, even when started by hand.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // The browser engine draws through Qt Quick, which needs the X server's GL integration:
+    // without it the first page crashes the host. The engine switches that integration off
+    // for itself (it draws in software), and its children inherit the setting.
+    if (qgetenv("QT_XCB_GL_INTEGRATION") == "none")
+        qunsetenv("QT_XCB_GL_INTEGRATION");
 
     // Chromium's sandbox cannot run as root; there the host alone runs without it. The
     // page still reaches nothing but its own scheme (LocalOnly) and no files.
