@@ -31,6 +31,7 @@
 #include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
+#include "common/Windows1252.h"
 #include "net/RssReader.h"
 #include "overlays/SaverOverlays.h"
 #include "platform/Cursor.h"
@@ -209,7 +210,7 @@ void TSSWindow::HostActivation()
         const std::string what = m_runMode.RootWindow ? std::string("the root window (is this an X11 session?)")
                                                       : "the window " + WindowIdText(windowId);
         std::fprintf(stderr, "%s: cannot show the saver in %s: it does not exist\n",
-                     ApplicationTitle().c_str(), what.c_str());
+                     Windows1252ToUtf8(ApplicationTitle()).c_str(), what.c_str());
         TerminateRequested() = true;
         m_exitStatus = kNoHostWindowStatus;
         return;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "common/Clock.h"
+#include "config/AboutWindow.h"
 #include "config/ConfigPanel.h"
 #include "config/EffectPreview.h"
 #include "config/SamplePictures.h"
@@ -259,6 +260,23 @@ TEST_F(ConfigPanelTest, TheTranslationTableRenamesEveryCaptionItNames)
     EXPECT_EQ(panel.btnAbout->text(), QStringLiteral("About..."));
     // The panel still fits on a screen.
     EXPECT_LT(panel.sizeHint().width(), 2000);
+}
+
+// Package texts are Windows-1252: curly quotes, the ellipsis and the euro sign (bytes that
+// Latin-1 would show as control characters) show as the author typed them.
+TEST_F(ConfigPanelTest, PackageTextsShowAsTyped)
+{
+    TAboutWindow about;
+    about.SetTexts("\x93" "Caf\xe9\x94 \x85 5 \x80", "\x91Z\xfcrich\x92 \x96 Photos\r\n\x99",
+                   "example.org/\x80");
+    EXPECT_EQ(about.Title->text(), QStringLiteral(u"\u201cCaf\u00e9\u201d \u2026 5 \u20ac"));
+    EXPECT_EQ(about.Text->text(), QStringLiteral(u"\u2018Z\u00fcrich\u2019 \u2013 Photos\n\u2122"));
+    EXPECT_EQ(about.Link->toolTip(), QStringLiteral(u"example.org/\u20ac"));
+
+    BuildTranslationTable("Screen Saver\r\nClose=\x84" "Zu\x93\r\n", "Screen Saver");
+    CfgBox panel;
+    panel.RenameFormControls();
+    EXPECT_EQ(panel.btnClose->text(), QStringLiteral(u"\u201eZu\u201c"));
 }
 
 TEST_F(ConfigPanelTest, TheWebsiteButtonKeepsItsPrefixForLaterClicks)

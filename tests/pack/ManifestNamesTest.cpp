@@ -51,9 +51,9 @@ TEST(ManifestNames, WrongNamesSayWhatIsAccepted)
     const std::pair<const char*, const char*> cases[] = {
         {R"({"trailer": {"Stretch": "zoom"}})", R"(trailer.Stretch: "zoom" is not one of "fit", "stretch")"},
         {R"({"trailer": {"BackgroundColor": "red"}})", R"(trailer.BackgroundColor: expected a colour "#RRGGBB")"},
-        {R"({"trailer": {"Seconds": "ten"}})", "trailer.Seconds: expected a number"},
-        {R"({"texts": {"Effects": ["Crossfade", "Nope"]}})", "texts.Effects[1]: not an effect"},
-        {R"({"texts": {"Effects": [121]}})", "texts.Effects[0]: not an effect"},
+        {R"({"trailer": {"Seconds": "ten"}})", R"(trailer.Seconds: expected a number, got the text "ten")"},
+        {R"({"texts": {"Effects": ["Crossfade", "Nope"]}})", R"(texts.Effects[1]: unknown effect "Nope")"},
+        {R"({"texts": {"Effects": [121]}})", "texts.Effects[0]: the number 121 is not an effect"},
     };
     for (const auto& [json, message] : cases) {
         try {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <QString>
 
@@ -29,7 +30,7 @@
 #include "effect/FrameSampler.h"
 #include "effect/GifEncoder.h"
 #include "effect/SaverScene.h"
-#include "platform/ImageDecoder.h"
+#include "platform/QtImage.h"
 #include "trans/EffectCatalogue.h"
 #include "trans/EffectSpeed.h"
 #include "trans/TransitionEngine.h"
@@ -48,6 +49,8 @@ constexpr int kMaxFps = 240;
 // them at their own, much slower, pace.
 constexpr int kMaxGifFps = 50;
 constexpr long long kDefaultHoldMs = 1000;
+// Qt's PNG quality: 80 selects zlib level 1.
+constexpr int kPngQuality = 80;
 
 constexpr const char* kUsage =
     "usage: lumivane-effect --effect N --old OLD --new NEW [--duration MS | --speed S]\n"
@@ -313,9 +316,15 @@ public:
                      percent, frames);
         std::fflush(stderr);
     }
-    void Done()
+    // The run may end before its nominal duration (the counted effects): it still ends at 100%.
+    void Done(int frames)
     {
-        if (m_enabled && m_terminal && m_shown >= 0)
+        if (!m_enabled)
+            return;
+        if (m_shown < 100)
+            std::fprintf(stderr, m_terminal ? "\rlumivane-effect: 100%% (%d frames)" : "lumivane-effect: 100%% (%d frames)\n",
+                         frames);
+        if (m_terminal)
             std::fputs("\n", stderr);
     }
 
@@ -391,6 +400,15 @@ private:
     int m_pendingIndex = -1;
 };
 
+// A frame as a PNG file. Frames come by the hundred: zlib's fastest level writes them in
+// a fraction of the default's time, for files a little larger.
+bool WritePng(const Bitmap32& frame, const std::string& path)
+{
+    QImageWriter writer(QString::fromStdString(path), "png");
+    writer.setQuality(kPngQuality);
+    return !frame.IsEmpty() && writer.write(ToQImage(frame));
+}
+
 int Fail(const std::string& message, int status)
 {
     std::fprintf(stderr, "lumivane-effect: %s\n", message.c_str());
@@ -463,6 +481,10 @@ int RunEffectCommand(int argc, char** argv)
     if (!scene)
         return Fail(error, kFileError);
     const Size screen = scene->NewFrame.GetSize();
+    if (!args.GifPath.empty() && (screen.Width > 65535 || screen.Height > 65535))
+        return Fail("a GIF is at most 65535 pixels a side, and " + args.NewPath + " is " +
+                        std::to_string(screen.Width) + "x" + std::to_string(screen.Height) + ": give --size",
+                    kUsageError);
 
     std::optional<QDir> outDir;
     if (!args.OutDir.empty()) {
@@ -496,7 +518,7 @@ int RunEffectCommand(int argc, char** argv)
         if (folder != lastFolder && !MakeParentFolder(name, failure))
             return failure;
         lastFolder = folder;
-        return EncodePng(frame, name) ? std::string{} : "cannot write " + name;
+        return WritePng(frame, name) ? std::string{} : "cannot write " + name;
     };
     Progress progress(series && static_cast<std::uint64_t>(duration) * static_cast<std::uint64_t>(fps) >= 50 * 1000u,
                       static_cast<std::uint32_t>(duration));
@@ -538,7 +560,7 @@ int RunEffectCommand(int argc, char** argv)
         return Fail("the transition could not be started (out of memory?)", kFileError);
     if (series && writeError.empty())
         sampler.Finish(start + endTime);
-    progress.Done();
+    progress.Done(seriesFrames);
     if (!writeError.empty())
         return Fail(writeError, kFileError);
     if (gif && !gif->Finish(error))
@@ -549,7 +571,7 @@ int RunEffectCommand(int argc, char** argv)
             const std::string name = path.toStdString();
             if (isInput(name))
                 return refuseInput(name);
-            if (!EncodePng(picture, name))
+            if (!WritePng(picture, name))
                 return Fail("cannot write " + name, kFileError);
             return 0;
         };

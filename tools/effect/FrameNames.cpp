@@ -56,7 +56,7 @@ std::optional<FrameNames> FrameNames::Parse(const std::string& argument, std::st
             width = width * 10 + (argument[at++] - '0');
         if (at >= argument.size() || argument[at] != 'd' || width > 9 || haveField) {
             error = "--frames wants a folder or a file name with one number field such as %04d ('" + argument +
-                    "' has " + (haveField ? "more than one" : "another % field") + ")";
+                    "' has " + (haveField ? "more than one" : "a % field other than %d, %Nd or %0Nd") + ")";
             return std::nullopt;
         }
         haveField = true;

@@ -76,10 +76,12 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     if (manifest.empty() || output.empty())
         return Usage(err, "build: a manifest and -o OUT are required");
     try {
-        std::vector<std::string> inputs;
-        const PackageDescription description = ParseManifest(manifest, &inputs);
-        for (const std::string& warning : ManifestWarnings(description))
-            err << "lumivane-pack: warning: " << manifest << ": " << warning << "\n";
+        // Every error and warning of the manifest at once, in its order; nothing is written
+        // when there is an error.
+        ManifestReading reading = ReadManifest(manifest);
+        ReportManifest(manifest, reading, err);
+        int errors = reading.ErrorCount();
+        std::vector<std::string>& inputs = reading.Inputs;
         inputs.push_back(manifest);
         if (!engine.empty())
             inputs.push_back(engine);
@@ -89,8 +91,15 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
                 if (CanonicalPath(input) == target) {
                     err << "lumivane-pack: " << output << ": refusing to write over " << input
                         << ", which the saver is made from; choose another -o\n";
-                    return 1;
+                    ++errors;
+                    break;
                 }
+        if (errors > 0) {
+            err << "lumivane-pack: " << manifest << ": " << errors << (errors == 1 ? " error" : " errors")
+                << "; nothing written\n";
+            return 1;
+        }
+        const PackageDescription& description = reading.Description;
         if (!engine.empty()) {
             bool wasSaver = false;
             EngineBytes(engine, &wasSaver);

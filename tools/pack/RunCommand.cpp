@@ -206,15 +206,15 @@ std::optional<std::string> ParseRunArguments(const std::vector<std::string>& arg
 int RunInWindow(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
     // Mistakes in the manifest first, before anything is built or shown.
-    PackageDescription description;
-    try {
-        description = ParseManifest(options.Manifest);
-    } catch (const std::exception& error) {
-        err << "lumivane-pack: " << error.what() << "\n";
+    // Every error and warning at once, in the manifest's order.
+    const ManifestReading reading = ReadManifest(options.Manifest);
+    if (!ReportManifest(options.Manifest, reading, err)) {
+        const int errors = reading.ErrorCount();
+        err << "lumivane-pack: " << options.Manifest << ": " << errors << (errors == 1 ? " error" : " errors")
+            << "; nothing run\n";
         return 1;
     }
-    for (const std::string& warning : ManifestWarnings(description))
-        err << "lumivane-pack: warning: " << options.Manifest << ": " << warning << "\n";
+    const PackageDescription& description = reading.Description;
 
     const std::string engine = FindEngine(options.Engine);
     if (engine.empty() || ::access(engine.c_str(), X_OK) != 0) {
