@@ -445,6 +445,13 @@ std::span<const NamedValue> NamesOf(std::string_view field)
 
 bool IsColourField(std::string_view field) { return field.find("Color") != std::string_view::npos; }
 
+// Yes/no settings stored in four bytes take true and false like the one-byte flags.
+bool IsFlagField(std::string_view field)
+{
+    return field == "LabelTransparent" || field == "LabelAntialiased" || field == "LabelShadow" ||
+           field == "RssTransparentBox";
+}
+
 // "center" is as good as "centre"; letter case does not count.
 std::string NormalName(const QString& text)
 {
@@ -670,6 +677,8 @@ private:
     static std::int64_t IntegerOrName(ObjectReader& reader, const std::string& name)
     {
         const QJsonValue raw = reader.Peek(name);
+        if (raw.isBool() && IsFlagField(name))
+            return reader.Boolean(name) ? 1 : 0;
         if (!raw.isString())
             return reader.Integer(name, INT32_MIN, UINT32_MAX);
         reader.Take(name);
