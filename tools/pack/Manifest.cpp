@@ -158,6 +158,19 @@ public:
         return SingleByte(value.toString(), Where(key));
     }
 
+    // File names are UTF-8 paths, not package texts.
+    std::string FileName(const std::string& key)
+    {
+        const QJsonValue value = Take(key);
+        if (value.isUndefined())
+            Fail(key, "missing");
+        if (!value.isString())
+            Fail(key, "expected a file name in double quotes, got " + Describe(value));
+        if (value.toString().isEmpty())
+            Fail(key, "empty file name");
+        return value.toString().toStdString();
+    }
+
     QJsonObject Object(const std::string& key)
     {
         const QJsonValue value = Take(key);
@@ -814,7 +827,7 @@ private:
                 } else if (value.isObject()) {
                     // {"file": "translations.txt"}: the text is the file's bytes.
                     ObjectReader fileReader(reader.Object(name), reader.Where(name));
-                    const Bytes bytes = ReadData(fileReader.Text("file"), fileReader.Where("file"));
+                    const Bytes bytes = ReadData(fileReader.FileName("file"), fileReader.Where("file"));
                     CheckKeys(fileReader);
                     texts.*info.Text = std::string(bytes.begin(), bytes.end());
                 } else {
@@ -831,17 +844,11 @@ private:
     // key naming it (and the reading goes on).
     Bytes ReadData(const std::string& relative, const std::string& where)
     {
-        const QString full = QDir(m_folder).filePath(QString::fromStdString(relative));
-        m_inputs.push_back(full.toStdString());
-        const QFileInfo info(full);
-        if (!info.exists())
-            throw FieldError{where, "no such file: " + QDir::cleanPath(full).toStdString()};
-        if (info.isDir())
-            throw FieldError{where, "a folder, not a file: " + QDir::cleanPath(full).toStdString()};
+        const std::string path = DataFile(relative, where);
         try {
-            return ReadFileBytes(full.toStdString());
+            return ReadFileBytes(path);
         } catch (const PackError&) {
-            throw FieldError{where, "cannot read file " + QDir::cleanPath(full).toStdString()};
+            throw FieldError{where, "cannot read file " + QDir::cleanPath(QString::fromStdString(path)).toStdString()};
         }
     }
 
@@ -870,7 +877,7 @@ private:
         Guard([&] {
             ObjectReader reader(top.Object(key), key);
             Guard([&] {
-                const std::string file = reader.Text("file");
+                const std::string file = reader.FileName("file");
                 if (type)
                     *type = TypeFromFileName(file).substr(0, 5);
                 block.DataFile = DataFile(file, reader.Where("file"));
@@ -927,7 +934,7 @@ private:
         std::string file;
         if (reader.Has("file"))
             Guard([&] {
-                file = reader.Text("file");
+                file = reader.FileName("file");
                 source.DataFile = DataFile(file, reader.Where("file"));
             });
         if (reader.Has("compressed"))
@@ -955,7 +962,7 @@ private:
             Guard([&] { source.Name = reader.Text("name"); });
             int contents = 0;
             if (reader.Has("file")) {
-                Guard([&] { source.DataFile = DataFile(reader.Text("file"), reader.Where("file")); });
+                Guard([&] { source.DataFile = DataFile(reader.FileName("file"), reader.Where("file")); });
                 ++contents;
             }
             if (reader.Has("integer")) {
