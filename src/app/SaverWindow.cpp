@@ -571,10 +571,11 @@ void TSSWindow::FinishScreenSaver(bool exit)
 void TSSWindow::closeEvent(QCloseEvent* event)
 {
     // The window's close button in a windowed run ends the show as Esc does: the media stop
-    // first, and during a transition the window closes at its end.
+    // first, and during a transition the window closes at its end. The finish step runs
+    // after this event: a close asked for while the window handles its close is dropped.
     if (Modes().WindowedMode && m_closeHandlerInstalled && event->spontaneous()) {
         event->ignore();
-        FinishScreenSaver(true);
+        QMetaObject::invokeMethod(this, [this] { FinishScreenSaver(true); }, Qt::QueuedConnection);
         return;
     }
     // Never under a composition: the window closes through the finish step once it returned.

@@ -110,8 +110,9 @@ private:
 
     HandOverGate m_gate;
     std::thread m_thread;
-    // From StartTransition until the transition has ended (just before its terminate
-    // notification is queued).
+    // From StartTransition until the transition has ended: cleared by the worker just
+    // before TransitionRunning, so a caller that saw TransitionRunning clear is never
+    // refused while the thread frees the transition.
     std::atomic<bool> m_running{false};
 };
 

@@ -347,5 +347,35 @@ TEST_F(EffectPreviewTest, EachClickPlaysOnePreviewAlternatingBetweenTheSamples)
     preview.Stop();
 }
 
+// A click while a preview runs: the worker is held at its first frame (this thread does
+// not serve its queue), so the click surely lands mid-preview.
+TEST_F(EffectPreviewTest, AClickDuringAPreviewEndsItOnItsLastFrameThenPlaysTheNext)
+{
+    const QImage sample1 = ToQImage(PreviewSample1());
+    const QImage sample2 = ToQImage(PreviewSample2());
+    int selected = 115;  // Fade To Black
+    EffectPreview preview([&] { return selected; });
+    preview.Start();
+    preview.lbEffectsClick();
+    preview.tmrPreviewTransTimer();
+    ASSERT_TRUE(TransitionRunning.load());
+
+    selected = 0;
+    preview.lbEffectsClick();
+    // The running preview is not replaced under the worker: the tick waits for its end.
+    preview.tmrPreviewTransTimer();
+    EXPECT_EQ(preview.NextNewSample(), 2);
+    WaitForTheEnd();
+    EXPECT_EQ(preview.ShownPicture(), sample1);
+
+    // The click was kept: the first tick after the end plays it, from the picture shown.
+    preview.tmrPreviewTransTimer();
+    EXPECT_TRUE(TransitionRunning.load());
+    WaitForTheEnd();
+    EXPECT_EQ(preview.ShownPicture(), sample2);
+    EXPECT_EQ(preview.NextNewSample(), 1);
+    preview.Stop();
+}
+
 }  // namespace
 }  // namespace lumivane

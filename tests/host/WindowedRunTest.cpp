@@ -44,10 +44,15 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         m_x = s_server->Connection();
         m_temp = Path("tmp");
+    }
+
+    // A saver of two pictures, red first, each shown for `seconds`.
+    void MakeSaver(int seconds)
+    {
         pack::PackageDescription d;
         d.Texts.SaverName = kSaverName;
         d.Texts.Effects = "\x05";
-        d.Trailer.Seconds = 1;
+        d.Trailer.Seconds = seconds;
         // Every input would end this saver full screen.
         d.Trailer.ExitMouseMove = d.Trailer.ExitMouseButton = d.Trailer.ExitKeyboard = d.Trailer.ExitESC = 1;
         d.Texts.ExitUrl = "https://example.org/after";
@@ -185,16 +190,20 @@ TEST_F(WindowedRunTest, TheShowPlaysInAWindowOfItsSizeUntilEscQOrTheCloseButton)
         QString Asked;
         Size Window;
         End By;
+        int Seconds;  // a picture's time
     };
-    // The server's screen is 640x480: a larger window shrinks to fit, keeping its shape.
+    // The server's screen is 640x480: a larger window shrinks to fit, keeping its shape. The
+    // close button comes while the first picture stays, with no transition running, so the
+    // window closes by itself rather than at the end of a transition.
     const Case cases[] = {
-        {QStringLiteral("320x240"), {320, 240}, End::Escape},
-        {QStringLiteral("400x200"), {400, 200}, End::Q},
-        {QStringLiteral("1280x960"), {640, 480}, End::CloseButton},
+        {QStringLiteral("320x240"), {320, 240}, End::Escape, 1},
+        {QStringLiteral("400x200"), {400, 200}, End::Q, 1},
+        {QStringLiteral("1280x960"), {640, 480}, End::CloseButton, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Asked.toStdString());
         m_trace.clear();
+        MakeSaver(c.Seconds);
         Start(c.Asked);
         Window window = 0;
         ASSERT_TRUE(WaitUntil([&] { return (window = ShowWindow()) != 0; }, kStartMs)) << m_trace;
@@ -203,11 +212,13 @@ TEST_F(WindowedRunTest, TheShowPlaysInAWindowOfItsSizeUntilEscQOrTheCloseButton)
         EXPECT_TRUE(WaitUntil([&] { return ShowsAtCentre(window, 0xFF0000); }, kStartMs)) << m_trace;
 
         // A click and a key that would end a screen saver: the show goes on to its next item.
-        const std::size_t shown = CountInTrace("Time taken to end LoadImage");
-        Type(window, "a");
-        ASSERT_TRUE(WaitUntil([&] { return CountInTrace("Time taken to end LoadImage") > shown; }, kStartMs))
-            << m_trace;
-        EXPECT_EQ(CountInTrace("FinishScreenSaver done"), 0u) << m_trace;
+        if (c.By != End::CloseButton) {
+            const std::size_t shown = CountInTrace("Time taken to end LoadImage");
+            Type(window, "a");
+            ASSERT_TRUE(WaitUntil([&] { return CountInTrace("Time taken to end LoadImage") > shown; }, kStartMs))
+                << m_trace;
+            EXPECT_EQ(CountInTrace("FinishScreenSaver done"), 0u) << m_trace;
+        }
 
         switch (c.By) {
         case End::Escape:
@@ -225,7 +236,9 @@ TEST_F(WindowedRunTest, TheShowPlaysInAWindowOfItsSizeUntilEscQOrTheCloseButton)
         EXPECT_EQ(m_engine.exitStatus(), QProcess::NormalExit) << m_trace;
         EXPECT_EQ(m_engine.exitCode(), 0) << m_trace;
         // The orderly end: the media stopped before the window closed.
-        EXPECT_LT(m_trace.find("FinishScreenSaver done"), m_trace.find("Form Close")) << m_trace;
+        const auto finished = m_trace.find("FinishScreenSaver done"), closed = m_trace.find("Form Close");
+        ASSERT_NE(closed, std::string::npos) << m_trace;
+        EXPECT_LT(finished, closed) << m_trace;
         if (std::filesystem::exists(m_temp)) {
             EXPECT_TRUE(std::filesystem::is_empty(m_temp)) << "files left in " << m_temp;
         }

@@ -55,10 +55,13 @@ protected:
         WriteText(m_scratch.File("m.json"), R"({"texts": {"SaverName": "Try"}, "items": [{"file": "a.png"}]})");
         std::filesystem::create_directory(m_temp);
         m_log = m_scratch.File("engine.log");
-        // It notes its arguments, its folder's permissions and the end of its own file, which
-        // is the package's signature when a saver was built, then ends with status 3.
+        // It notes its arguments, its folder's permissions, the end of its own file, which is
+        // the package's signature when a saver was built, and its settings store, then ends
+        // with status 3.
         m_engine = WriteEngine("engine", "{ echo \"args: $*\"; stat -c 'mode: %a' \"$(dirname \"$0\")\";"
-                                         " echo \"tail: $(tail -c 10 \"$0\")\"; } > '" + m_log + "'\nexit 3\n");
+                                         " echo \"tail: $(tail -c 10 \"$0\")\";"
+                                         " echo \"store: $LUMIVANE_REGISTRY\" | sed \"s|$(dirname \"$0\")|FOLDER|\"; } > '" +
+                                             m_log + "'\nexit 3\n");
     }
 
     std::string WriteEngine(const std::string& name, const std::string& body)
@@ -135,13 +138,22 @@ TEST_F(RunCommand, WithoutADisplayItSaysSoInsteadOfStartingTheEngine)
 
 TEST_F(RunCommand, TheSaverPlaysFromAPrivateFolderThatGoesWithTheEnginesStatus)
 {
+    // The manifest's settings count, not what a settings dialog once stored for a saver of the
+    // same name: a store of the run's own, unless one is named.
     struct Case {
         std::vector<std::string> Size;
+        const char* Store;  // LUMIVANE_REGISTRY
         const char* Expected;
+        const char* ExpectedStore;
     };
-    const Case cases[] = {{{}, "--windowed 1280x720"}, {{"--size", "640X480"}, "--windowed 640x480"}};
+    const Case cases[] = {
+        {{}, nullptr, "--windowed 1280x720", "FOLDER/settings.reg"},
+        {{"--size", "640X480"}, "", "--windowed 640x480", "FOLDER/settings.reg"},
+        {{}, "/somewhere/mine.reg", "--windowed 1280x720", "/somewhere/mine.reg"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Expected);
+        const ScopedVariable store("LUMIVANE_REGISTRY", c.Store);
         std::vector<std::string> arguments{"run", m_scratch.File("m.json"), "--engine", m_engine};
         arguments.insert(arguments.end(), c.Size.begin(), c.Size.end());
         EXPECT_EQ(Pack(arguments), 3);
@@ -149,6 +161,7 @@ TEST_F(RunCommand, TheSaverPlaysFromAPrivateFolderThatGoesWithTheEnginesStatus)
         EXPECT_NE(log.find(std::string("args: ") + c.Expected + "\n"), std::string::npos) << log;
         EXPECT_NE(log.find("mode: 700\n"), std::string::npos) << log;
         EXPECT_NE(log.find("tail: KORDex.sig"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("store: ") + c.ExpectedStore + "\n"), std::string::npos) << log;
         EXPECT_TRUE(TempFolderEmpty());
         std::filesystem::remove(m_log);
     }

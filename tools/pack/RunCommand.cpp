@@ -20,6 +20,9 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace lumivane::pack {
 
@@ -112,11 +115,16 @@ private:
 // passing a signal on (SIGKILL). The end signals must be blocked by the caller, so that
 // none reaches the engine before its process id is known here. Returns the process id,
 // or -1 with errno set when the engine could not be started.
-pid_t StartEngine(const std::string& saver, Size size, const sigset_t& unblocked)
+pid_t StartEngine(const std::string& saver, Size size, const std::vector<std::string>& environment,
+                  const sigset_t& unblocked)
 {
     const pid_t parent = ::getpid();
     const std::string sizeText = WindowSizeText(size);
     const char* arguments[] = {saver.c_str(), "--windowed", sizeText.c_str(), nullptr};
+    std::vector<const char*> variables;
+    for (const std::string& variable : environment)
+        variables.push_back(variable.c_str());
+    variables.push_back(nullptr);
     // The child writes errno here when the engine does not start; a successful exec closes it.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -132,7 +140,7 @@ pid_t StartEngine(const std::string& saver, Size size, const sigset_t& unblocked
         for (int signal : kEndSignals)
             ::signal(signal, SIG_DFL);
         ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-        ::execv(saver.c_str(), const_cast<char* const*>(arguments));
+        ::execve(saver.c_str(), const_cast<char* const*>(arguments), const_cast<char* const*>(variables.data()));
         const int error = errno;
         [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
         ::_exit(127);
@@ -156,6 +164,29 @@ pid_t StartEngine(const std::string& saver, Size size, const sigset_t& unblocked
         return -1;
     }
     return child;
+}
+
+// This program's environment for the engine, with a settings store of its own in `folder`
+// unless one is named already: what the settings dialog once stored for a saver of the same
+// name would otherwise stand in for the manifest's settings, and the author would not see
+// the change just made.
+std::vector<std::string> EngineEnvironment(const std::string& folder)
+{
+    std::vector<std::string> environment;
+    bool storeNamed = false;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        if (text.rfind("LUMIVANE_REGISTRY=", 0) == 0) {
+            // Empty counts as not set, for the engine too.
+            if (text.size() == std::strlen("LUMIVANE_REGISTRY="))
+                continue;
+            storeNamed = true;
+        }
+        environment.push_back(text);
+    }
+    if (!storeNamed)
+        environment.push_back("LUMIVANE_REGISTRY=" + folder + "/settings.reg");
+    return environment;
 }
 
 int StatusOf(int waitStatus)
@@ -261,7 +292,8 @@ int RunInWindow(const RunOptions& options, std::ostream& out, std::ostream& err)
         // the engine's id is known, and is passed on to it then.
         if (g_signal != 0)
             return 128 + g_signal;
-        child = StartEngine(saver, options.WindowSize, blocked.Previous());
+        child = StartEngine(saver, options.WindowSize, EngineEnvironment(folder.path().toStdString()),
+                            blocked.Previous());
         if (child < 0) {
             err << "lumivane-pack: cannot start " << saver << ": " << std::strerror(errno) << "\n";
             return 1;
