@@ -49,9 +49,11 @@ TEST(PackageTexts, FileNamesAreUtf8Paths)
                                                " \"logo\": {\"file\": \"\xE6\x97\xA5\xE6\x9C\xAC.png\"}}");
     const PackageDescription d = ParseManifest(scratch.File("m.json"));
     ASSERT_EQ(d.Items.size(), 1u);
-    EXPECT_EQ(d.Items[0].Data, picture);
+    // The files are read when the package is written.
+    EXPECT_EQ(testing::ReadBytesFrom(d.Items[0].DataFile), picture);
     EXPECT_EQ(d.Items[0].Fields.Type, ".PNG");
-    EXPECT_EQ(d.Logo.Data, picture);
+    EXPECT_EQ(testing::ReadBytesFrom(d.Logo.DataFile), picture);
+    EXPECT_NO_THROW(BuildPackage(d));
 }
 
 }  // namespace
