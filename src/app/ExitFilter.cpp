@@ -90,4 +90,9 @@ bool DeactivateScrSaver(const SaverMessage& message, ExitFilterState& state, Exi
     return verdict;
 }
 
+bool EndsWindowedRun(const SaverMessage& message)
+{
+    return message.Code == SaverMessageCode::KeyDown && (message.Key == kKeyEscape || message.Key == kKeyQ);
+}
+
 }  // namespace lumivane

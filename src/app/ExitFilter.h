@@ -28,6 +28,7 @@ enum class SaverMessageCode : std::uint32_t {
 constexpr int kKeyEscape = 0x1B;
 constexpr int kKeyF1 = 0x70;
 constexpr int kKeyF2 = 0x71;
+constexpr int kKeyQ = 0x51;
 
 struct SaverMessage {
     SaverMessageCode Code = SaverMessageCode::Other;
@@ -70,6 +71,10 @@ struct ExitFilterState {
 // verdict (also when it is false, as the finish step expects). Returns the verdict.
 // The message is never consumed: it is dispatched normally whatever the verdict.
 bool DeactivateScrSaver(const SaverMessage& message, ExitFilterState& state, ExitFilterHost& host);
+
+// A windowed run ends on a press of Esc or Q alone, nothing else: an author trying a saver
+// out uses the mouse and the keyboard elsewhere meanwhile.
+bool EndsWindowedRun(const SaverMessage& message);
 
 // The 5-pixel rule: a move of exactly 5 pixels in either direction is not a move.
 bool MovedBeyondThreshold(Point from, Point to);

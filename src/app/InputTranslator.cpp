@@ -33,6 +33,8 @@ int VirtualKeyOf(int qtKey)
         return kKeyRight;
     case Qt::Key_P:
         return kKeyP;
+    case Qt::Key_Q:
+        return kKeyQ;
     default:
         // Outside the range of the codes above, so no other key is mistaken for them.
         return 0x10000 | (qtKey & 0xFFFF);

@@ -16,6 +16,10 @@ struct ModeFlags {
     // the host owns the screen and the input, so nothing is grabbed or hidden, input does
     // not end the run, and no exit banner or exit address follows it.
     bool HostMode = false;
+    // The show runs in an ordinary window of its own (an author trying a saver out): one
+    // screen of the window's size, nothing grabbed or hidden, only Esc, q and the window's
+    // close button end it, and no exit address is opened afterwards.
+    bool WindowedMode = false;
     bool PresentationPlaying = true;  // in presentation mode: whether the slide timer may run
     bool Suspended = false;           // the exit filter ignores every message meanwhile
     // The host system's version code; this platform has none of the old versions, so -1.

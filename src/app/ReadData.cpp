@@ -14,6 +14,7 @@
 #include "package/Translation.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
+#include "platform/PackageText.h"
 #include "show/SlideShow.h"
 
 namespace lumivane {
@@ -46,8 +47,8 @@ bool TSSWindow::ReadData(bool configOnly)
             ApplySettingsToDialog();
         Timer.setInterval(SecondsToTimerInterval(s.Settings.Seconds));
         ApplicationTitle() = s.Texts.SaverName;
-        QGuiApplication::setApplicationDisplayName(QString::fromLatin1(s.Texts.SaverName));
-        setWindowTitle(QString::fromLatin1(s.Texts.SaverName));
+        QGuiApplication::setApplicationDisplayName(FromWindows1252(s.Texts.SaverName));
+        setWindowTitle(FromWindows1252(s.Texts.SaverName));
         s.ScreenCount = ScreenCountFor(static_cast<int>(QGuiApplication::screens().size()),
                                        s.Settings.DisableTwoMonitors);
         if (!configOnly) {

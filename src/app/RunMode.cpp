@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "common/SizeText.h"
+
 namespace lumivane {
 
 namespace {
@@ -88,10 +90,24 @@ RunModeChoice SelectRunMode(const std::string& executable, const std::vector<std
     bool hostArguments = false;
     bool root = false;
     std::optional<unsigned long long> windowId;
+    std::optional<Size> windowSize;
     std::vector<std::string> others;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "-root" || argument == "--root") {
+        if (argument == "--windowed" || StartsWith(argument, "--windowed=")) {
+            std::string value;
+            if (const auto equals = argument.find('='); equals != std::string::npos)
+                value = argument.substr(equals + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                return UsageError("--windowed needs a size, e.g. 1280x720");
+            windowSize = ParseWindowSize(value);
+            if (!windowSize)
+                return UsageError("not a window size: " + value + " (WIDTHxHEIGHT, each side "
+                                  + std::to_string(kSmallestWindowSide) + " to " + std::to_string(kLargestWindowSide)
+                                  + ")");
+        } else if (argument == "-root" || argument == "--root") {
             hostArguments = root = true;
         } else if (argument == "-window-id" || argument == "--window-id" || StartsWith(argument, "--window-id=")) {
             hostArguments = true;
@@ -110,6 +126,16 @@ RunModeChoice SelectRunMode(const std::string& executable, const std::vector<std
         } else {
             others.push_back(argument);
         }
+    }
+    if (windowSize) {
+        if (hostArguments)
+            return UsageError("--windowed cannot be combined with a host window");
+        if (!others.empty())
+            return UsageError("--windowed cannot be combined with " + others.front());
+        RunModeChoice choice;
+        choice.Mode = RunMode::Windowed;
+        choice.WindowSize = windowSize;
+        return choice;
     }
     if (hostArguments) {
         if (!others.empty())
@@ -169,7 +195,7 @@ RunModeChoice SelectRunMode(const std::string& executable, const std::vector<std
 
 std::string UsageText(const std::string& program)
 {
-    return "Usage: " + program + " [/s | /p WINDOW | /c | --root | --window-id WINDOW]\n"
+    return "Usage: " + program + " [/s | /p WINDOW | /c | --root | --window-id WINDOW | --windowed WxH]\n"
            "Plays the screen saver packed into this file.\n"
            "\n"
            "  /s                    the saver, full screen on every monitor (also -s)\n"
@@ -178,6 +204,9 @@ std::string UsageText(const std::string& program)
            "  --root, -root         the show in the window of the host that started it\n"
            "                        (XSCREENSAVER_WINDOW), else on the root window\n"
            "  --window-id WINDOW    the show inside the X11 window WINDOW (also -window-id)\n"
+           "  --windowed WxH        the whole show in an ordinary window of that size (as\n"
+           "                        1280x720), smaller when the screen is: for trying a\n"
+           "                        saver out; Esc, q or closing the window ends it\n"
            "  --help                this text\n"
            "  --version             the version of the engine\n"
            "\n"

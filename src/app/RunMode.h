@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Geometry.h"
+
 namespace lumivane {
 
 // How the program was asked to run, decided once from the file name and the command line.
@@ -14,6 +16,7 @@ enum class RunMode {
     PasswordChange,  // "/a": no counterpart here, the run ends at once
     Presentation,    // the file's extension is .exe in any case: full screen with a toolbar
     Host,            // "--window-id ID", "--root" or XSCREENSAVER_WINDOW: the show inside a window of a host
+    Windowed,        // "--windowed WxH": the show in an ordinary window of its own, for authors
     Help,            // "--help": the usage on standard output
     Version,         // "--version"
     UsageError,      // arguments the program does not understand: the usage on standard error
@@ -27,6 +30,8 @@ struct RunModeChoice {
     // The host window of a preview or a host run, or the parent of a password change, when
     // it was given as a whole number (decimal, or hexadecimal after "0x").
     std::optional<unsigned long long> WindowId;
+    // The size a windowed run asks for.
+    std::optional<Size> WindowSize;
     // A host run on the root window of the screen ("--root" without XSCREENSAVER_WINDOW).
     bool RootWindow = false;
     // What is wrong with the arguments of a UsageError.

@@ -23,6 +23,7 @@
 #include "app/ShowController.h"
 #include "app/WallpaperStep.h"
 #include "common/Random.h"
+#include "common/SizeText.h"
 #include "config/AboutWindow.h"
 #include "config/ConfigBanner.h"
 #include "config/ConfigPanel.h"
@@ -30,6 +31,7 @@
 #include "exitbanner/ExitBanner.h"
 #include "package/Translation.h"
 #include "common/Trace.h"
+#include "common/Windows1252.h"
 #include "net/RssReader.h"
 #include "overlays/SaverOverlays.h"
 #include "platform/Cursor.h"
@@ -93,8 +95,12 @@ TSSWindow::TSSWindow(RunModeChoice runMode, std::string executablePath)
       m_session(std::make_unique<SaverSession>(m_executablePath))
 {
     setMouseTracking(true);
-    m_messageHook = std::make_unique<ApplicationMessageHook>(
-        [this](const SaverMessage& message) { DeactivateScrSaver(message, m_exit, *this); });
+    m_messageHook = std::make_unique<ApplicationMessageHook>([this](const SaverMessage& message) {
+        if (!Modes().WindowedMode)
+            DeactivateScrSaver(message, m_exit, *this);
+        else if (EndsWindowedRun(message))
+            FinishScreenSaver(true);
+    });
     Timer.setInterval(5000);
     connect(&Timer, &QTimer::timeout, this, &TSSWindow::TimerTimer);
     FormCreate();
@@ -145,6 +151,9 @@ void TSSWindow::SelectMode()
         break;
     case RunMode::Host:
         HostActivation();
+        break;
+    case RunMode::Windowed:
+        WindowedActivation();
         break;
     case RunMode::Help:
     case RunMode::Version:
@@ -201,7 +210,7 @@ void TSSWindow::HostActivation()
         const std::string what = m_runMode.RootWindow ? std::string("the root window (is this an X11 session?)")
                                                       : "the window " + WindowIdText(windowId);
         std::fprintf(stderr, "%s: cannot show the saver in %s: it does not exist\n",
-                     ApplicationTitle().c_str(), what.c_str());
+                     Windows1252ToUtf8(ApplicationTitle()).c_str(), what.c_str());
         TerminateRequested() = true;
         m_exitStatus = kNoHostWindowStatus;
         return;
@@ -214,6 +223,32 @@ void TSSWindow::HostActivation()
     SetDesktopPictureProvider([](Bitmap32&, int, const Rect&) { return false; });
     WatchHostWindow(windowId);
     Modes().HostMode = true;
+    OnMainSaverActive();
+}
+
+void TSSWindow::WindowedActivation()
+{
+    UseBlackBackground();
+    // What the author asked for, or the largest window of that shape that the screen holds.
+    const Size wanted = m_runMode.WindowSize.value_or(Size{1280, 720});
+    Size size = wanted;
+    QRect room;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        room = primary->availableGeometry();
+        size = FitWindowSize(wanted, {room.width(), room.height()});
+        if (size != wanted)
+            std::fprintf(stderr, "%s: the screen holds no %s window; the show runs at %s\n",
+                         ApplicationTitle().c_str(), WindowSizeText(wanted).c_str(), WindowSizeText(size).c_str());
+    }
+    resize(size.Width, size.Height);
+    if (!room.isEmpty())
+        move(room.center() - QPoint(size.Width / 2, size.Height / 2));
+    // One screen of the window's size where the window is: the show's monitor list, and the
+    // place the exit banner is centred on. No copy of the desktop: a start "on the desktop"
+    // starts on black, as the window shows no desktop behind it.
+    SetMonitorListProvider([this, size] { return std::vector<Rect>{Rect::FromSize(x(), y(), size.Width, size.Height)}; });
+    SetDesktopPictureProvider([](Bitmap32&, int, const Rect&) { return false; });
+    Modes().WindowedMode = true;
     OnMainSaverActive();
 }
 
@@ -310,13 +345,14 @@ void TSSWindow::CreateShowRun()
 {
     m_show = std::make_unique<ShowController>(*this, *m_session, Timer,
                                               [this](bool exit) { FinishScreenSaver(exit); });
-    if (Modes().HostMode)
+    if (Modes().HostMode || Modes().WindowedMode)
         m_show->KeepMainScreenSize();
     m_show->PrepareMainScreen();
     if (Modes().PresentationMode)
         CreatePresentationToolbar();
-    // A host's window is not minimised by the desktop; the host alone decides about it.
-    if (!Modes().HostMode)
+    // A host's window is not minimised by the desktop; the host alone decides about it. An
+    // ordinary window may be minimised and stays so.
+    if (!Modes().HostMode && !Modes().WindowedMode)
         InstallMinimiseRestart(*this, [this] { close(); });
     Randomize();
     if (!ReadData(false)) {
@@ -328,7 +364,8 @@ void TSSWindow::CreateShowRun()
     // The Flash player starts here when the package has Flash items, whether or not it
     // carries the Windows player module: the installed host plays them.
     m_show->PrepareFlash();
-    // A host owns the input: nothing the user does ends a host run.
+    // A host owns the input: nothing the user does ends a host run. A windowed run hears
+    // only its own keys (the hook's handler).
     if (!Modes().HostMode)
         m_messageHook->Install();
     m_show->CreateSecondaryScreens();
@@ -430,7 +467,7 @@ void TSSWindow::FormShow()
 {
     const QPoint cursor = QCursor::pos();
     m_exit.CursorStartPoint = {cursor.x(), cursor.y()};
-    if (Modes().SaverMode && !Modes().PreviewMode && !Modes().HostMode) {
+    if (Modes().SaverMode && !Modes().PreviewMode && !Modes().HostMode && !Modes().WindowedMode) {
         GrabInput(*this, !Modes().PresentationMode);  // a presentation's toolbar takes clicks
         m_inputGrabbed = true;
     }
@@ -533,6 +570,14 @@ void TSSWindow::FinishScreenSaver(bool exit)
 
 void TSSWindow::closeEvent(QCloseEvent* event)
 {
+    // The window's close button in a windowed run ends the show as Esc does: the media stop
+    // first, and during a transition the window closes at its end. The finish step runs
+    // after this event: a close asked for while the window handles its close is dropped.
+    if (Modes().WindowedMode && m_closeHandlerInstalled && event->spontaneous()) {
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { FinishScreenSaver(true); }, Qt::QueuedConnection);
+        return;
+    }
     // Never under a composition: the window closes through the finish step once it returned.
     if (m_show && m_show->Composing()) {
         event->ignore();
@@ -571,7 +616,8 @@ void TSSWindow::FormClose()
             Trace("Extradata exitlink stuff");
             // A host ends its show whenever it likes (another saver's turn, one more
             // monitor), and a signal is not the user coming back: no address opens then.
-            if (!Modes().HostMode && !m_session->EndedFromOutside)
+            // Nor after an author's try-out: the address is for viewers.
+            if (!Modes().HostMode && !Modes().WindowedMode && !m_session->EndedFromOutside)
                 HandOverExitAddress();
         } else {
             // The dialog is gone by now: a store that cannot be written is told in a message
@@ -650,7 +696,7 @@ void TSSWindow::FormDestroy()
 {
     Trace("Form Destroy");
     UnregisterSaverHotKeys();
-    if (Modes().HostMode) {
+    if (Modes().HostMode || Modes().WindowedMode) {
         SetMonitorListProvider({});
         SetDesktopPictureProvider({});
     }

@@ -85,6 +85,7 @@ private:
     void ConfigurationActivation();
     void PasswordChangeActivation();
     void HostActivation();
+    void WindowedActivation();
     void WatchHostWindow(unsigned long long windowId);
     void FollowHostSize(Size size);
     void ReleaseModeComponent();

@@ -29,4 +29,24 @@ std::optional<std::uint8_t> UnicodeToWindows1252(char32_t character)
     return std::nullopt;
 }
 
+std::string Windows1252ToUtf8(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const char byte : text) {
+        const char32_t c = Windows1252ToUnicode(static_cast<std::uint8_t>(byte));
+        if (c < 0x80) {
+            result.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            result.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            result.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return result;
+}
+
 }  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace lumivane {
 
@@ -13,5 +15,7 @@ namespace lumivane {
 char32_t Windows1252ToUnicode(std::uint8_t byte);
 // The byte of a character, or none when the code page has no such character.
 std::optional<std::uint8_t> UnicodeToWindows1252(char32_t character);
+// A text of the code page in UTF-8, for terminals and file names.
+std::string Windows1252ToUtf8(std::string_view text);
 
 }  // namespace lumivane

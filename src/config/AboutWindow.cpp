@@ -13,6 +13,7 @@
 #include "config/ConfigPanel.h"
 #include "config/WebAddress.h"
 #include "package/Translation.h"
+#include "platform/PackageText.h"
 
 namespace lumivane {
 
@@ -102,12 +103,12 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent)
 void TAboutWindow::SetTexts(const std::string& saverName, const std::string& aboutText, const std::string& websiteUrl)
 {
     if (!saverName.empty())
-        Title->setText(QString::fromLatin1(saverName));
+        Title->setText(FromWindows1252(saverName));
     if (!aboutText.empty())
-        Text->setText(QString::fromLatin1(aboutText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        Text->setText(FromWindows1252(aboutText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_websiteUrl = websiteUrl;
     if (!websiteUrl.empty()) {
-        const QString shown = QString::fromLatin1(websiteUrl);
+        const QString shown = FromWindows1252(websiteUrl);
         Link->setText(Link->fontMetrics().elidedText(shown, Qt::ElideRight, kLinkWidth));
         Link->setToolTip(shown);
     }

@@ -24,6 +24,7 @@
 #include "config/WebAddress.h"
 #include "package/StretchCoding.h"
 #include "package/Translation.h"
+#include "platform/PackageText.h"
 #include "trans/EffectCatalogue.h"
 #include "trans/EffectSpeed.h"
 
@@ -75,7 +76,7 @@ void SetCaption(QGroupBox* control, std::string_view key) { control->setTitle(Tr
 
 QString TranslatedCaption(std::string_view key, std::string_view suffix, int longest)
 {
-    QString text = QString::fromLatin1(Translate(key) + std::string(suffix));
+    QString text = FromWindows1252(Translate(key) + std::string(suffix));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.size() > longest)
         text = text.left(longest) + QChar(0x2026);
@@ -574,7 +575,7 @@ void CfgBox::ShowBanner(bool packageHasBanner, const QImage& picture)
         imgBanner->setPixmap(QPixmap::fromImage(picture));
     imgBanner->SetClickable(!m_configBannerUrl.empty());
     if (!m_configBannerUrl.empty())
-        imgBanner->setToolTip(QString::fromLatin1(m_configBannerUrl));
+        imgBanner->setToolTip(FromWindows1252(m_configBannerUrl));
 }
 
 void CfgBox::PreparePlaylistGroup(const TPackageTrailer& trailer)

@@ -54,16 +54,20 @@ void EffectPreview::tmrPreviewTransTimer()
     const int entry = m_selectedEntry ? m_selectedEntry() : -1;
     if (entry < 0)
         return;
-    PreviewRequested = false;
     const Bitmap32& newImage = PreviewToggle ? ImgPT2 : ImgPT1;
     const Bitmap32& oldImage = PreviewToggle ? ImgPT1 : ImgPT2;
     // The panel has no screen surfaces, so there is nothing to draw over the frames.
-    m_worker.StartTransition(
+    const bool started = m_worker.StartTransition(
         [this](const Bitmap32& frame) {
             m_shown = ToQImage(frame);
             repaint();
         },
         newImage, entry + 1, kPreviewDurationMs, {}, oldImage);
+    // A preview that did not start stays requested, and the direction stays, so the click
+    // is not lost and the next preview still starts from the picture shown.
+    if (!started)
+        return;
+    PreviewRequested = false;
     PreviewToggle = !PreviewToggle;
 }
 

@@ -18,6 +18,7 @@
 #include "package/RegistryStore.h"
 #include "package/Translation.h"
 #include "platform/MessageBox.h"
+#include "platform/PackageText.h"
 
 namespace lumivane {
 
@@ -144,7 +145,7 @@ void TPlaylistWindow::SaveCustomPlayList()
         WriteCustomPlaylist(m_store, m_saverName, Rows());
     } catch (const RegistryError& error) {
         Trace(std::string("Playlist not saved: ") + error.what());
-        ShowErrorMessage(QGuiApplication::applicationDisplayName().toStdString(),
+        ShowErrorMessage(ToWindows1252(QGuiApplication::applicationDisplayName()),
                          "The playlist could not be saved in " + m_store.FilePath() + ":\n" + error.what());
     }
 }
@@ -217,7 +218,7 @@ void TPlaylistWindow::btnPlayClick()
         else
             Trace("No sound can be played: " + path.toStdString());
     } else {
-        ShowErrorMessage(QGuiApplication::applicationDisplayName().toStdString(), "Specified file does not exist.");
+        ShowErrorMessage(ToWindows1252(QGuiApplication::applicationDisplayName()), "Specified file does not exist.");
     }
 }
 

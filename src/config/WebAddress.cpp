@@ -4,6 +4,7 @@
 
 #include "common/Trace.h"
 #include "platform/Desktop.h"
+#include "platform/PackageText.h"
 
 namespace lumivane {
 
@@ -34,7 +35,7 @@ std::string WithWebsitePrefix(const std::string& address)
 
 QString WebAddressToOpen(const std::string& address)
 {
-    QString text = QString::fromLatin1(address).trimmed();
+    QString text = FromWindows1252(address).trimmed();
     if (text.isEmpty())
         return {};
     // A scheme is letters, digits, "+", "-" and "." before the first ":"; "www.x.org:8080"

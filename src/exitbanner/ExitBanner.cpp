@@ -13,6 +13,7 @@
 #include "package/MemoryStream.h"
 #include "platform/Desktop.h"
 #include "platform/ImageDecoder.h"
+#include "platform/PackageText.h"
 #include "platform/PresentationIcons.h"
 #include "platform/QtImage.h"
 
@@ -66,7 +67,7 @@ bool IsBannerAddress(const std::string& url)
 {
     if (url.empty())
         return false;
-    const QUrl address(QString::fromLatin1(url), QUrl::StrictMode);
+    const QUrl address(FromWindows1252(url), QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
     return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !address.host().isEmpty();

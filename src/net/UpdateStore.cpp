@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/Windows1252.h"
 #include "package/Settings.h"
 #include "platform/files/Files.h"
 
@@ -65,7 +66,15 @@ std::string UpdateFolder(const std::string& saverName)
             return {};
         base = home + "/.local/share";
     }
-    return base + "/Lumivane/" + SanitizeFileName(saverName) + "/";
+    // The saver's name is Windows-1252; file names are UTF-8 (the toolkit reads them so).
+    std::string name;
+    for (const char c : SanitizeFileName(saverName)) {
+        const std::string character = Windows1252ToUtf8(std::string_view(&c, 1));
+        if (name.size() + character.size() > kMaxNameBytes)
+            break;
+        name += character;
+    }
+    return base + "/Lumivane/" + name + "/";
 }
 
 std::vector<UpdateSlot> ReadUpdateSlots(const RegistryStore& store, const std::string& key)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/Trace.h"
+#include "platform/PackageText.h"
 
 namespace lumivane {
 
@@ -14,7 +15,7 @@ void OpenAddress(const std::string& address)
 {
     if (address.empty())
         return;
-    const QString text = QString::fromLatin1(address);
+    const QString text = FromWindows1252(address);
     if (const char* command = std::getenv("LUMIVANE_OPEN_COMMAND"); command && *command) {
         QProcess::startDetached(QString::fromLocal8Bit(command), {text});
         return;

@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <cmath>
 
+#include "platform/PackageText.h"
+
 namespace lumivane {
 
 namespace {
@@ -30,7 +32,7 @@ QString ColorName(Color32 color)
 
 QFont BaseFont(const MarkupFont& font)
 {
-    QFont result(QString::fromLatin1(font.Font.Family.data(), static_cast<qsizetype>(font.Font.Family.size())));
+    QFont result(FromWindows1252(font.Font.Family));
     result.setPixelSize(std::max(1, TextPixelSize(font.Font)));
     result.setBold(font.Font.Bold);
     result.setItalic(font.Font.Italic);

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Windows1252.h"
+#include "platform/PackageText.h"
+
 namespace lumivane {
 
 bool NonInteractive()
@@ -16,13 +19,12 @@ bool NonInteractive()
 
 void ShowErrorMessage(const std::string& caption, const std::string& text)
 {
+    // The caption is the saver's name, a package text; the message is the engine's own.
     if (NonInteractive() || !qApp) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fprintf(stderr, "%s: %s\n", Windows1252ToUtf8(caption).c_str(), text.c_str());
         return;
     }
-    // Package texts are single-byte characters.
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(caption), QString::fromLatin1(text),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, FromWindows1252(caption), QString::fromUtf8(text), QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }

@@ -1,6 +1,6 @@
 #include "platform/TextDrawing.h"
 
-#include "common/Windows1252.h"
+#include "platform/PackageText.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -18,26 +18,15 @@ namespace {
 // Package texts are Windows-1252.
 QString ToQString(std::string_view text)
 {
-    QString result;
-    result.reserve(static_cast<qsizetype>(text.size()));
-    for (char c : text)
-        result.append(QChar(static_cast<char16_t>(Windows1252ToUnicode(static_cast<std::uint8_t>(c)))));
+    QString result = FromWindows1252(text);
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return result;
 }
 
-std::string ToWindows1252(const QString& text)
-{
-    std::string result;
-    for (const char32_t c : text.toUcs4())
-        result.push_back(static_cast<char>(UnicodeToWindows1252(c).value_or('?')));
-    return result;
-}
-
 QFont ToQFont(const TextFont& font, int pixelSize)
 {
-    QFont result(QString::fromLatin1(font.Family.data(), static_cast<qsizetype>(font.Family.size())));
+    QFont result(FromWindows1252(font.Family));
     result.setPixelSize(pixelSize);
     result.setBold(font.Bold);
     result.setItalic(font.Italic);

@@ -99,6 +99,10 @@ void TTransThread::Execute(const std::function<void(const TTransThread&)>& befor
         }
     }
     m_context.Release();
+    // The owner's flag first: once TransitionRunning is clear, a caller that checked it may
+    // start the next transition at once, and the owner must not refuse it.
+    if (m_owner)
+        m_owner->m_running = false;
     TransitionRunning = false;
 }
 
@@ -115,8 +119,8 @@ bool TransitionWorker::StartTransition(TransitionPresenter canvas, const Bitmap3
 {
     if (m_gate.IsClosed() || m_running)
         return false;
-    // The previous worker has ended its transition; at most the queueing of its terminate
-    // notification, which does not wait for this thread, is left.
+    // The previous worker has ended its transition; at most freeing it and queueing its
+    // terminate notification, neither of which waits for this thread, are left.
     if (m_thread.joinable())
         m_thread.join();
     try {
@@ -128,7 +132,6 @@ bool TransitionWorker::StartTransition(TransitionPresenter canvas, const Bitmap3
         m_thread = std::thread([this, run = std::move(run), onTerminate = std::move(onTerminate)]() mutable {
             run->Execute();
             run.reset();
-            m_running = false;
             // Queued, not waited for, so the thread ends at once and the owner may join it
             // from the notification itself; the gate drops it once the owner has closed.
             if (onTerminate) {
@@ -182,6 +185,7 @@ bool RunTransitionNow(TransitionPresenter canvas, const Bitmap32& newImage, int 
             Randomize();
         BeginTransitionState(durationMs);
         thread = std::make_unique<TTransThread>(effect, std::move(canvas), newImage, std::move(onFrame), oldImage);
+        thread->SetFramePeriodUs(options.FramePeriodUs);
     } catch (...) {
         ResetTransitionState();
         return false;

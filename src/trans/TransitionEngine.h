@@ -48,6 +48,8 @@ public:
     // number outside 0..120).
     int Effect() const { return m_effect; }
     const TransitionContext& Context() const { return m_context; }
+    // Paces the time-driven effects to a display of this frame period (0: unpaced).
+    void SetFramePeriodUs(std::uint32_t periodUs) { m_context.SetFramePeriodUs(periodUs); }
 
 private:
     void DoCut();
@@ -108,8 +110,9 @@ private:
 
     HandOverGate m_gate;
     std::thread m_thread;
-    // From StartTransition until the transition has ended (just before its terminate
-    // notification is queued).
+    // From StartTransition until the transition has ended: cleared by the worker just
+    // before TransitionRunning, so a caller that saw TransitionRunning clear is never
+    // refused while the thread frees the transition.
     std::atomic<bool> m_running{false};
 };
 
@@ -120,6 +123,9 @@ struct TransitionRunOptions {
     std::optional<std::uint32_t> Seed;
     // Sees the finished transition before its pictures are freed.
     std::function<void(const TTransThread&)> BeforeRelease;
+    // Paces the frames as for a display of this frame period, in microseconds (see
+    // TransitionWorker::SetDisplayRefreshRate); 0 leaves them unpaced.
+    std::uint32_t FramePeriodUs = 0;
 };
 
 // The same transition as TransitionWorker::StartTransition, run to its end on the calling

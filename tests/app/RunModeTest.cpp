@@ -122,5 +122,42 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"s.scr", {}, "not-a-window", RunMode::UsageError, kNoWindow, false},
         HostCase{"s.scr", {"--root"}, "0xZZ", RunMode::UsageError, kNoWindow, false}));
 
+TEST(RunModeSelection, WindowedRunsTakeTheirSizeAndNothingElse)
+{
+    struct Case {
+        const char* Executable;
+        std::vector<std::string> Arguments;
+        const char* Environment;
+        RunMode Expected;
+        std::optional<Size> WindowSize;
+    };
+    const Case cases[] = {
+        {"s.scr", {"--windowed", "1280x720"}, nullptr, RunMode::Windowed, Size{1280, 720}},
+        {"s.scr", {"--windowed=800x600"}, nullptr, RunMode::Windowed, Size{800, 600}},
+        // Asked for in so many words, it wins over a presentation's name and a host's window.
+        {"s.exe", {"--windowed", "640x480"}, nullptr, RunMode::Windowed, Size{640, 480}},
+        {"s.scr", {"--windowed", "640x480"}, "0x99", RunMode::Windowed, Size{640, 480}},
+        {"s.scr", {"--windowed"}, nullptr, RunMode::UsageError, std::nullopt},
+        {"s.scr", {"--windowed", "big"}, nullptr, RunMode::UsageError, std::nullopt},
+        {"s.scr", {"--windowed", "10x10"}, nullptr, RunMode::UsageError, std::nullopt},
+        {"s.scr", {"--windowed", "640x480", "/s"}, nullptr, RunMode::UsageError, std::nullopt},
+        {"s.scr", {"/s", "--windowed", "640x480"}, nullptr, RunMode::UsageError, std::nullopt},
+        {"s.scr", {"--windowed", "640x480", "--root"}, nullptr, RunMode::UsageError, std::nullopt},
+        {"s.scr", {"--window-id", "5", "--windowed=640x480"}, nullptr, RunMode::UsageError, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.Executable;
+        for (const std::string& argument : c.Arguments)
+            name += " " + argument;
+        SCOPED_TRACE(name);
+        const RunModeChoice choice = SelectRunMode(c.Executable, c.Arguments, c.Environment);
+        EXPECT_EQ(choice.Mode, c.Expected) << choice.Error;
+        EXPECT_EQ(choice.WindowSize, c.WindowSize);
+        if (c.Expected == RunMode::UsageError) {
+            EXPECT_FALSE(choice.Error.empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivane

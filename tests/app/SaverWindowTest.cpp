@@ -128,6 +128,18 @@ TEST_F(SaverWindowTest, SettingsRunClosedWithEscWritesAllTwentyValues)
     EXPECT_EQ(store.ReadString("Software\\Lumivane\\Window Test", "Effect"), std::string("\x05\x06"));
 }
 
+// The saver's name is Windows-1252 like every package text; the title shows it as typed.
+TEST_F(SaverWindowTest, TheTitleIsTheSaverNameAsTyped)
+{
+    PackageDescription d = Demo();
+    d.Texts.SaverName = "\x93" "Caf\xe9\x94 \x85 \x80";
+    const std::string saver = WriteSaver(d);
+    TSSWindow window(SelectRunMode(saver, {"/c"}), saver);
+    const QString typed = QStringLiteral(u"\u201cCaf\u00e9\u201d \u2026 \u20ac");
+    EXPECT_EQ(window.windowTitle(), typed);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), typed);
+}
+
 TEST_F(SaverWindowTest, ShowRunEndsOnAKeyAndWritesNothing)
 {
     const std::string saver = WriteSaver(Demo());

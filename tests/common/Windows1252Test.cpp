@@ -28,5 +28,13 @@ TEST(Windows1252, TypographicCharactersOfCaptions)
         EXPECT_EQ(UnicodeToWindows1252(outside), std::nullopt) << unsigned(outside);
 }
 
+// One, two and three bytes of UTF-8 per character.
+TEST(Windows1252, ToUtf8)
+{
+    EXPECT_EQ(Windows1252ToUtf8("\x93" "Caf\xe9\x94 \x85 5 \x80 A"),
+              "\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x80\xA6 5 \xE2\x82\xAC A");
+    EXPECT_EQ(Windows1252ToUtf8(std::string("\x00\x81", 2)), std::string("\x00\xC2\x81", 3));
+}
+
 }  // namespace
 }  // namespace lumivane

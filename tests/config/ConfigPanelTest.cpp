@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "common/Clock.h"
+#include "config/AboutWindow.h"
 #include "config/ConfigPanel.h"
 #include "config/EffectPreview.h"
 #include "config/SamplePictures.h"
@@ -261,6 +262,23 @@ TEST_F(ConfigPanelTest, TheTranslationTableRenamesEveryCaptionItNames)
     EXPECT_LT(panel.sizeHint().width(), 2000);
 }
 
+// Package texts are Windows-1252: curly quotes, the ellipsis and the euro sign (bytes that
+// Latin-1 would show as control characters) show as the author typed them.
+TEST_F(ConfigPanelTest, PackageTextsShowAsTyped)
+{
+    TAboutWindow about;
+    about.SetTexts("\x93" "Caf\xe9\x94 \x85 5 \x80", "\x91Z\xfcrich\x92 \x96 Photos\r\n\x99",
+                   "example.org/\x80");
+    EXPECT_EQ(about.Title->text(), QStringLiteral(u"\u201cCaf\u00e9\u201d \u2026 5 \u20ac"));
+    EXPECT_EQ(about.Text->text(), QStringLiteral(u"\u2018Z\u00fcrich\u2019 \u2013 Photos\n\u2122"));
+    EXPECT_EQ(about.Link->toolTip(), QStringLiteral(u"example.org/\u20ac"));
+
+    BuildTranslationTable("Screen Saver\r\nClose=\x84" "Zu\x93\r\n", "Screen Saver");
+    CfgBox panel;
+    panel.RenameFormControls();
+    EXPECT_EQ(panel.btnClose->text(), QStringLiteral(u"\u201eZu\u201c"));
+}
+
 TEST_F(ConfigPanelTest, TheWebsiteButtonKeepsItsPrefixForLaterClicks)
 {
     setenv("LUMIVANE_OPEN_COMMAND", "true", 1);
@@ -326,6 +344,36 @@ TEST_F(EffectPreviewTest, EachClickPlaysOnePreviewAlternatingBetweenTheSamples)
     preview.tmrPreviewTransTimer();
     WaitForTheEnd();
     EXPECT_EQ(preview.ShownPicture(), sample2);
+    preview.Stop();
+}
+
+// A click while a preview runs: the worker is held at its first frame (this thread does
+// not serve its queue), so the click surely lands mid-preview.
+TEST_F(EffectPreviewTest, AClickDuringAPreviewEndsItOnItsLastFrameThenPlaysTheNext)
+{
+    const QImage sample1 = ToQImage(PreviewSample1());
+    const QImage sample2 = ToQImage(PreviewSample2());
+    int selected = 115;  // Fade To Black
+    EffectPreview preview([&] { return selected; });
+    preview.Start();
+    preview.lbEffectsClick();
+    preview.tmrPreviewTransTimer();
+    ASSERT_TRUE(TransitionRunning.load());
+
+    selected = 0;
+    preview.lbEffectsClick();
+    // The running preview is not replaced under the worker: the tick waits for its end.
+    preview.tmrPreviewTransTimer();
+    EXPECT_EQ(preview.NextNewSample(), 2);
+    WaitForTheEnd();
+    EXPECT_EQ(preview.ShownPicture(), sample1);
+
+    // The click was kept: the first tick after the end plays it, from the picture shown.
+    preview.tmrPreviewTransTimer();
+    EXPECT_TRUE(TransitionRunning.load());
+    WaitForTheEnd();
+    EXPECT_EQ(preview.ShownPicture(), sample2);
+    EXPECT_EQ(preview.NextNewSample(), 1);
     preview.Stop();
 }
 

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <optional>
 #include <string>
 
+#include "SoundSink.h"
 #include "swf/HostProtocol.h"
 #include "swfgen/SwfWriter.h"
 
@@ -57,7 +61,11 @@ public:
         environment.insert("DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         m_process.setProcessEnvironment(environment);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
+        // LUMIVANE_FLASH_DEBUG=1 shows the host's page messages while a test runs.
+        if (!qEnvironmentVariableIntValue("LUMIVANE_FLASH_DEBUG"))
+            m_process.setStandardErrorFile(QProcess::nullDevice());
+        else
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, {"--size", "200", "150", "--mute"});
         m_process.waitForStarted(10000);
     }
@@ -117,6 +125,12 @@ class FlashHost : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The sound sink's recorder is read through the event loop.
+        static int argc = 1;
+        static char name[] = "flashhost-test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
         const QString program = QStringLiteral(LUMIVANE_FLASH_HOST_PATH);
         if (!QFileInfo(program).isExecutable())
             GTEST_SKIP() << "lumivane-flash is not built (Qt WebEngine or Ruffle missing)";
@@ -132,6 +146,11 @@ protected:
     static std::vector<std::uint8_t> Movie(SwfEnding ending, std::uint16_t frames, std::uint32_t fill,
                                            SwfCompression compression = SwfCompression::None)
     {
+        return WriteSwfMovie(Plan(ending, frames, fill, compression));
+    }
+    static SwfMovieSpec Plan(SwfEnding ending, std::uint16_t frames, std::uint32_t fill,
+                             SwfCompression compression = SwfCompression::None)
+    {
         SwfMovieSpec plan;
         plan.Width = 200;
         plan.Height = 150;
@@ -141,7 +160,16 @@ protected:
         plan.FrameCount = frames;
         plan.Ending = ending;
         plan.Compression = compression;
-        return WriteSwfMovie(plan);
+        return plan;
+    }
+
+    // The host answers is-playing with the given state.
+    void ExpectPlaying(const char* state)
+    {
+        host->Send({"is-playing"});
+        const auto playing = host->WaitFor({"playing"});
+        ASSERT_TRUE(playing) << "the host did not answer";
+        EXPECT_EQ((*playing)[1], state);
     }
 
     std::unique_ptr<VirtualDisplay> display;
@@ -187,6 +215,83 @@ TEST_F(FlashHost, PlaysMoviesReportsTheirStopAndTheirQuitAndEndsWithItsInput)
     // The engine ending closes the pipe: the host ends.
     host->Process().closeWriteChannel();
     EXPECT_TRUE(host->Process().waitForFinished(30000));
+}
+
+TEST_F(FlashHost, MovieSoundIsHeardOnlyWhileNotMuted)
+{
+    if (const auto reason = test::SoundSinkUnavailable())
+        GTEST_SKIP() << *reason;
+    test::SoundSink sink;
+    SwfMovieSpec plan = Plan(SwfEnding::Loop, 24, 0x00FFFF);
+    plan.ToneHz = 440;
+    // The host started muted: the tone on the movie's first frame is not heard either.
+    host->Load(WriteSwfMovie(plan));
+    ASSERT_TRUE(host->WaitFor({"frame"}));
+    EXPECT_LT(sink.PeakDuring(2500), test::SoundSink::kAudible);
+    host->Send({"mute", "0"});
+    EXPECT_TRUE(sink.WaitForSound(20000)) << "the movie's tone never reached the sound server";
+    host->Send({"mute", "1"});
+    test::Spin(500);  // what was already on its way to the speakers
+    EXPECT_LT(sink.PeakDuring(2000), test::SoundSink::kAudible);
+    ExpectPlaying("1");
+}
+
+TEST_F(FlashHost, FloodOfScriptCommandsIsCappedAndQuitStillPasses)
+{
+    // 60 commands a second for three seconds, then "quit".
+    SwfMovieSpec plan = Plan(SwfEnding::Quit, 180, 0xFF00FF);
+    plan.FrameRate = 60;
+    plan.CommandEveryFrame = "flood";
+    host->Load(WriteSwfMovie(plan));
+    ASSERT_TRUE(host->WaitFor({"frame"}));
+    QElapsedTimer clock;
+    clock.start();
+    int floods = 0;
+    bool quit = false;
+    while (!quit) {
+        const auto event = host->WaitFor({"command", "error"});
+        ASSERT_TRUE(event) << "no \"quit\" after " << floods << " commands";
+        ASSERT_EQ((*event)[0], "command");
+        quit = (*event)[1] == "quit";
+        floods += quit ? 0 : 1;
+    }
+    // At most 20 in any second the host counted, and the host counted within this time.
+    EXPECT_LE(floods, 20 * (clock.elapsed() / 1000 + 2));
+    EXPECT_GT(floods, 0);
+    // The movie rests on its last frame.
+    const auto stopped = host->WaitFor({"stopped", "error"});
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ((*stopped)[0], "stopped");
+    ExpectPlaying("0");
+}
+
+TEST_F(FlashHost, MovieOpensNoAddressAndPlaysOn)
+{
+    // A web server on the loopback address that counts who comes.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int visits = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* visitor = server.nextPendingConnection()) {
+            ++visits;
+            visitor->close();
+        }
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.serverPort());
+    SwfMovieSpec plan = Plan(SwfEnding::Stop, 36, 0x808000);
+    plan.OpenOnFirstFrame = {{base + "/page", ""},           {base + "/window", "_blank"},
+                             {base + "/movie.swf", "_level1"}, {"file:///etc/hostname", ""},
+                             {"file:///etc/hostname", "_level2"}, {"javascript:alert(1)", ""}};
+    host->Load(WriteSwfMovie(plan));
+    // The movie went on to its end in the same page: the host reports its stop.
+    const auto stopped = host->WaitFor({"stopped", "error"});
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ((*stopped)[0], "stopped");
+    test::Spin(1000);  // time for a late request to arrive
+    EXPECT_EQ(visits, 0);
+    // The page is still the player's: a new movie plays.
+    host->Load(Movie(SwfEnding::Stop, 4, 0x0000FF));
+    EXPECT_TRUE(host->WaitFor({"frame"}));
 }
 
 }  // namespace

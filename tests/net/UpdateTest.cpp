@@ -109,6 +109,23 @@ TEST_F(UpdateFolderTest, StoredFilesNeverOverwriteOrFollowLinks)
     EXPECT_EQ(Read(Folder() + "_.."), "dots");
 }
 
+// A saver name is Windows-1252, its folder name UTF-8: "Café €" is a folder the toolkit can
+// open again (the raw byte 0xE9 would not be).
+TEST_F(UpdateFolderTest, TheSaversFolderIsNamedInUtf8)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", temp.path().toUtf8());
+    const std::string folder = UpdateFolder("Caf\xe9 \x80/1");
+    if (saved.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(folder, temp.path().toStdString() + "/Lumivane/Caf\xC3\xA9 \xE2\x82\xAC_1/");
+    const std::string name = StoreUpdateFile(folder, "a.png", "picture");
+    QFile file(QString::fromStdString(folder + name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+}
+
 TEST_F(UpdateFolderTest, SlotsAreWrittenRetiredAndReused)
 {
     RegistryStore store(temp.path().toStdString() + "/user.reg");

@@ -25,7 +25,7 @@ TEST(ManifestNames, EnumerationsColoursAndEffectsByName)
                   "BackgroundColor": "#FF8000", "BackgroundColor2": 8388608, "RssFontColor": "#0000ff"},
       "texts": {"Effects": ["Crossfade", 23, "box out", 1]},
       "items": [{"file": "a.png", "SizeMode": "fill", "LabelPosition": "centre", "LabelFontColor": "#102030",
-                 "ItemEffects": [2, 3], "ItemEffectSpeed": 4}]})");
+                 "ItemEffects": [2, 3], "ItemEffectSpeed": 4, "LabelShadow": true, "LabelTransparent": false}]})");
     EXPECT_EQ(d.Trailer.Stretch, 5);
     EXPECT_EQ(d.Trailer.DisplayOrder, 2);
     EXPECT_EQ(d.Trailer.GradientStyle, 3);
@@ -43,6 +43,8 @@ TEST(ManifestNames, EnumerationsColoursAndEffectsByName)
     EXPECT_EQ(d.Items[0].Fields.LabelPosition, 6);
     EXPECT_EQ(d.Items[0].Fields.LabelFontColor, 0x00302010);
     EXPECT_EQ(d.Items[0].Fields.ItemEffects, std::string("\x02\x03"));
+    EXPECT_EQ(d.Items[0].Fields.LabelShadow, 1);
+    EXPECT_EQ(d.Items[0].Fields.LabelTransparent, 0);
 }
 
 TEST(ManifestNames, WrongNamesSayWhatIsAccepted)
@@ -51,9 +53,9 @@ TEST(ManifestNames, WrongNamesSayWhatIsAccepted)
     const std::pair<const char*, const char*> cases[] = {
         {R"({"trailer": {"Stretch": "zoom"}})", R"(trailer.Stretch: "zoom" is not one of "fit", "stretch")"},
         {R"({"trailer": {"BackgroundColor": "red"}})", R"(trailer.BackgroundColor: expected a colour "#RRGGBB")"},
-        {R"({"trailer": {"Seconds": "ten"}})", "trailer.Seconds: expected a number"},
-        {R"({"texts": {"Effects": ["Crossfade", "Nope"]}})", "texts.Effects[1]: not an effect"},
-        {R"({"texts": {"Effects": [121]}})", "texts.Effects[0]: not an effect"},
+        {R"({"trailer": {"Seconds": "ten"}})", R"(trailer.Seconds: expected a number, got the text "ten")"},
+        {R"({"texts": {"Effects": ["Crossfade", "Nope"]}})", R"(texts.Effects[1]: unknown effect "Nope")"},
+        {R"({"texts": {"Effects": [121]}})", "texts.Effects[0]: the number 121 is not an effect"},
     };
     for (const auto& [json, message] : cases) {
         try {

@@ -134,7 +134,7 @@ TEST(QuickSaver, ArgumentsAndFilesThatCannotMakeASaver)
     struct Case {
         std::vector<std::string> Arguments;
         int Status;
-        const char* Message;
+        std::string Message;
     };
     const Case cases[] = {
         {{"quick", folder}, 2, "-o SAVER.scr is required"},
@@ -147,8 +147,10 @@ TEST(QuickSaver, ArgumentsAndFilesThatCannotMakeASaver)
         {{"quick", scratch.File("missing"), "-o", scratch.File("x.scr"), "--engine", engine}, 1, "missing: not a folder"},
         {{"quick", folder, "-o", scratch.File("x.scr"), "--engine", scratch.File("none")}, 1, "none: no engine"},
         {{"quick", folder, "-o", engine, "--engine", engine}, 1, "would overwrite the engine"},
-        {{"quick", folder, "-o", scratch.File("x.scr"), "--engine", engine, "--music", scratch.File("m.mp3")}, 1,
-         "m.mp3: no such file"},
+        // Every missing file, not only the first.
+        {{"quick", folder, "-o", scratch.File("x.scr"), "--engine", engine, "--music", scratch.File("m.mp3"),
+          scratch.File("n.ogg")},
+         1, "m.mp3: no such file\nlumivane-pack: " + scratch.File("n.ogg") + ": no such file"},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;

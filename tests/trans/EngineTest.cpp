@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -345,6 +347,51 @@ TEST_F(TransitionWorkerTest, TheTerminateNotificationMayStartTheNextTransitionOr
     EXPECT_EQ(firstEnded, 1);
     EXPECT_EQ(secondEnded, 1);
     EXPECT_FALSE(TransitionRunning.load());
+}
+
+// Held by a transition's painter, so the worker thread destroys it while it frees the
+// transition, after TransitionRunning was cleared. Its destructor keeps that thread there
+// until the test has made its next start, or for a bounded while when that start waits for
+// the thread instead: either way the next start meets a worker that is still freeing.
+struct TailGate {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Released = false;
+
+    void Release()
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Released = true;
+        }
+        Changed.notify_all();
+    }
+};
+class SlowTail {
+public:
+    explicit SlowTail(std::shared_ptr<TailGate> gate) : m_gate(std::move(gate)) {}
+    ~SlowTail()
+    {
+        std::unique_lock lock(m_gate->Mutex);
+        m_gate->Changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return m_gate->Released; });
+    }
+
+private:
+    std::shared_ptr<TailGate> m_gate;
+};
+
+// The caller's rule is "start when TransitionRunning is clear"; the worker must keep it
+// even while its thread still frees the transition that just ended.
+TEST_F(TransitionWorkerTest, TheNextTransitionStartsAsSoonAsTransitionRunningClears)
+{
+    TransitionWorker worker;
+    const auto gate = std::make_shared<TailGate>();
+    ASSERT_TRUE(worker.StartTransition([tail = std::make_shared<SlowTail>(gate)](const Bitmap32&) {},
+                                       MakeNewPicture(20, 10), 23, 200, {}, MakeOldPicture(20, 10)));
+    ServeUntil([] { return !TransitionRunning.load(); });
+    EXPECT_TRUE(worker.StartTransition({}, MakeNewPicture(20, 10), 24, 200, {}, MakeOldPicture(20, 10)));
+    gate->Release();
+    ServeUntil([] { return !TransitionRunning.load(); });
 }
 
 TEST(TransitionEngine, EmptyPicturesEndAtOnce)

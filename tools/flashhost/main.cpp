@@ -109,6 +109,7 @@ function loadMovie(url) {
   if (player.ruffle && player.ruffle().addFSCommandHandler) player.ruffle().addFSCommandHandler(onCommand);
   else player.onFSCommand = onCommand;
   player.addEventListener("loadedmetadata", () => {
+    player.volume = muted ? 0 : 1;  // the player takes a volume only once its movie is there
     const m = player.metadata || {};
     send({e: "loaded", w: m.width || 0, h: m.height || 0});
     requestAnimationFrame(() => requestAnimationFrame(() => send({e: "frame"})));
@@ -213,6 +214,12 @@ protected:
         return !isMainFrame || url.toString().startsWith(kOrigin);
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    // A movie may run script in the page (a "javascript:" address, as Flash allowed with
+    // script access on). The page reaches nothing, and its dialogs, which would stop the
+    // page until someone answers them, are answered at once.
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
 };
 
 class Host final : public QObject {
@@ -225,7 +232,16 @@ public:
         m_commandWindow.start();
     }
 
-    bool Muted = false;
+    // The page's whole sound is switched, in the browser engine: the player's own volume
+    // exists only once a movie has loaded, and a tone on the movie's first frame would be
+    // heard before it could be set.
+    void SetMuted(bool muted)
+    {
+        m_muted = muted;
+        m_page.setAudioMuted(muted);
+        if (m_ready)
+            m_page.runJavaScript(muted ? "lumivaneMute(true)" : "lumivaneMute(false)");
+    }
 
 private:
     void ReadInput()
@@ -283,8 +299,7 @@ private:
             m_stopped = true;
             m_page.runJavaScript("lumivaneUnload()");
         } else if (verb == "mute" && f.size() == 2) {
-            Muted = f[1] == "1";
-            m_page.runJavaScript(Muted ? "lumivaneMute(true)" : "lumivaneMute(false)");
+            SetMuted(f[1] == "1");
         } else if (verb == "size" && f.size() == 3) {
             m_view.resize(std::atoi(f[1].c_str()), std::atoi(f[2].c_str()));
         } else if (verb == "is-playing") {
@@ -325,7 +340,7 @@ private:
         const QString kind = e.value("e").toString();
         if (kind == "ready") {
             m_ready = true;
-            m_page.runJavaScript(Muted ? "lumivaneMute(true)" : "lumivaneMute(false)");
+            SetMuted(m_muted);
             Send({"ready"});
             if (!m_loadWhenReady.isEmpty())
                 m_page.runJavaScript(std::exchange(m_loadWhenReady, QString()));
@@ -346,7 +361,9 @@ private:
                 m_commandWindow.restart();
                 m_commandsInWindow = 0;
             }
-            if (++m_commandsInWindow <= kCommandsPerSecond)
+            // "quit" always passes: a movie that ends with it after a burst of other
+            // commands must still end the saver.
+            if (++m_commandsInWindow <= kCommandsPerSecond || command == "quit")
                 Send({"command", command, e.value("a").toString().toStdString()});
         }
     }
@@ -362,15 +379,18 @@ private:
     QString m_loadWhenReady;
     QElapsedTimer m_commandWindow;
     int m_commandsInWindow = 0;
+    bool m_muted = false;
 };
 
 QString DefaultRuffleFolder()
 {
-    // Beside the program in a build, or the installed share folder.
-    const QString beside = QCoreApplication::applicationDirPath() + "/ruffle";
+    // Beside the program in a build tree, else in the data folder of the prefix the program
+    // is installed under (<prefix>/bin/../share/lumivane/ruffle).
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString beside = folder + "/ruffle";
     if (QFileInfo::exists(beside + "/ruffle.js"))
         return beside;
-    return QCoreApplication::applicationDirPath() + "/../share/lumivane/ruffle";
+    return QDir::cleanPath(folder + "/" + QStringLiteral(LUMIVANE_RUFFLE_FROM_BIN));
 }
 
 }  // namespace
@@ -380,6 +400,12 @@ int main(int argc, char** argv)
     // The host never outlives the engine that started it, even when started by hand.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // The browser engine draws through Qt Quick, which needs the X server's GL integration:
+    // without it the first page crashes the host. The engine switches that integration off
+    // for itself (it draws in software), and its children inherit the setting.
+    if (qgetenv("QT_XCB_GL_INTEGRATION") == "none")
+        qunsetenv("QT_XCB_GL_INTEGRATION");
 
     // Chromium's sandbox cannot run as root; there the host alone runs without it. The
     // page still reaches nothing but its own scheme (LocalOnly) and no files.
@@ -449,7 +475,7 @@ int main(int argc, char** argv)
     page->setBackgroundColor(Qt::black);
     view->setPage(page);
     Host host(holder, files, *page);
-    host.Muted = muted;
+    host.SetMuted(muted);
 
     holder.resize(width, height);
     view->setUrl(QUrl(kOrigin + "index.html"));

@@ -4,6 +4,7 @@
 #include "pack/Install.h"
 #include "pack/Manifest.h"
 #include "pack/Quick.h"
+#include "pack/RunCommand.h"
 #include "package/PackageError.h"
 
 #include <QFileInfo>
@@ -20,6 +21,7 @@ constexpr const char* kUsage =
     "usage:\n"
     "  lumivane-pack build MANIFEST.json -o OUT [--engine ENGINE]\n"
     "  lumivane-pack inspect [--json] FILE\n"
+    "  lumivane-pack run MANIFEST.json [--size WxH] [--engine ENGINE]\n"
     "  lumivane-pack quick FOLDER -o SAVER.scr [--seconds N] [--order sequential|random|shuffle]\n"
     "                [--effects all|LIST] [--music FILE...] [--captions] [--name NAME] [--engine ENGINE]\n"
     "  lumivane-pack install SAVER.scr\n"
@@ -31,6 +33,10 @@ constexpr const char* kHelp =
     "\n"
     "  build      write the saver (or bare package) a JSON manifest describes (docs/manifest.md)\n"
     "  inspect    list what a saver or package holds, as text or JSON\n"
+    "  run        build the saver a manifest describes into a private temporary file and play\n"
+    "             the whole show in a window (1280x720 unless --size says otherwise, smaller\n"
+    "             when the screen is); Esc, q or closing the window ends it, the file goes\n"
+    "             and the status is the engine's\n"
     "  quick      a ready saver from a folder of pictures, GIFs and videos: name order, or the\n"
     "             order they were taken in when every picture carries its EXIF date; captions\n"
     "             from the file names with --captions; 8 seconds a picture and every effect\n"
@@ -70,10 +76,12 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     if (manifest.empty() || output.empty())
         return Usage(err, "build: a manifest and -o OUT are required");
     try {
-        std::vector<std::string> inputs;
-        const PackageDescription description = ParseManifest(manifest, &inputs);
-        for (const std::string& warning : ManifestWarnings(description))
-            err << "lumivane-pack: warning: " << manifest << ": " << warning << "\n";
+        // Every error and warning of the manifest at once, in its order; nothing is written
+        // when there is an error.
+        ManifestReading reading = ReadManifest(manifest);
+        ReportManifest(manifest, reading, err);
+        int errors = reading.ErrorCount();
+        std::vector<std::string>& inputs = reading.Inputs;
         inputs.push_back(manifest);
         if (!engine.empty())
             inputs.push_back(engine);
@@ -83,8 +91,15 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
                 if (CanonicalPath(input) == target) {
                     err << "lumivane-pack: " << output << ": refusing to write over " << input
                         << ", which the saver is made from; choose another -o\n";
-                    return 1;
+                    ++errors;
+                    break;
                 }
+        if (errors > 0) {
+            err << "lumivane-pack: " << manifest << ": " << errors << (errors == 1 ? " error" : " errors")
+                << "; nothing written\n";
+            return 1;
+        }
+        const PackageDescription& description = reading.Description;
         if (!engine.empty()) {
             bool wasSaver = false;
             EngineBytes(engine, &wasSaver);
@@ -178,6 +193,12 @@ int RunPackCommand(const std::vector<std::string>& arguments, std::ostream& out,
         return Build(arguments, out, err);
     if (command == "inspect")
         return Inspect(arguments, out, err);
+    if (command == "run") {
+        RunOptions options;
+        if (const auto error = ParseRunArguments(arguments, options))
+            return Usage(err, "run: " + *error);
+        return RunInWindow(options, out, err);
+    }
     if (command == "quick") {
         QuickOptions options;
         if (const auto error = ParseQuickArguments(arguments, options))

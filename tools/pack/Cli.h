@@ -10,6 +10,7 @@ namespace lumivane::pack {
 // status. main() calls this; tests call it directly.
 //   build MANIFEST.json -o OUT [--engine ENGINE]
 //   inspect [--json] FILE
+//   run MANIFEST.json [--size WxH] [--engine ENGINE]
 int RunPackCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace lumivane::pack

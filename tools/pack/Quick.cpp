@@ -368,11 +368,19 @@ std::optional<std::string> ParseQuickArguments(const std::vector<std::string>& a
 PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream& err)
 {
     const QDir folder(QString::fromStdString(options.Folder));
+    // Every missing input at once, one a line.
+    std::vector<std::string> missing;
     if (!QFileInfo(folder.path()).isDir())
-        throw PackError(options.Folder + ": not a folder");
+        missing.push_back(options.Folder + ": not a folder");
     for (const std::string& music : options.Music)
         if (!QFileInfo(QString::fromStdString(music)).isFile())
-            throw PackError(music + ": no such file");
+            missing.push_back(music + ": no such file");
+    if (!missing.empty()) {
+        std::string text = missing.front();
+        for (std::size_t i = 1; i < missing.size(); ++i)
+            text += "\nlumivane-pack: " + missing[i];
+        throw PackError(text);
+    }
 
     // The output is never one of the inputs.
     const std::string output = Canonical(options.Output);
@@ -425,7 +433,7 @@ PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream&
     if (d.Texts.SaverName.empty())
         d.Texts.SaverName = "Slide show";
     if (changed)
-        err << "lumivane-pack: the saver's name keeps only the characters of Windows-1252: \"" << d.Texts.SaverName << "\"\n";
+        err << "lumivane-pack: the saver's name keeps only the characters of Windows-1252: \"" << Windows1252ToUtf8(d.Texts.SaverName) << "\"\n";
     d.Texts.Effects = options.Effects;
     d.Texts.AboutText = d.Texts.SaverName + ": " + std::to_string(items.size()) + " pictures and videos.";
 
@@ -470,7 +478,7 @@ int QuickSaver(const QuickOptions& options, std::ostream& out, std::ostream& err
                     return type.Picture && item.Fields.Type == type.Type;
                 });
             }));
-        out << "wrote " << options.Output << ": \"" << description.Texts.SaverName << "\", " << pictures
+        out << "wrote " << options.Output << ": \"" << Windows1252ToUtf8(description.Texts.SaverName) << "\", " << pictures
             << " pictures, " << description.Items.size() - pictures << " videos, " << description.Melodies.size()
             << " music files\n";
     } catch (const std::exception& error) {

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "swf/SwfBits.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr std::int32_t kTwips = 20;
 constexpr std::uint16_t kShapeId = 1;
 constexpr std::uint16_t kDepth = 1;
+constexpr std::uint16_t kSoundId = 2;
 
 void WriteRect(SwfBitWriter& w, std::int32_t xmin, std::int32_t xmax, std::int32_t ymin, std::int32_t ymax)
 {
@@ -95,6 +98,31 @@ std::vector<std::uint8_t> Place(bool first, std::int32_t x, std::int32_t y)
     return w.Take();
 }
 
+// One second of a sine tone as uncompressed 16-bit mono samples at 22 050 Hz.
+std::vector<std::uint8_t> ToneSound(std::uint32_t hertz)
+{
+    constexpr std::uint32_t kRate = 22050;
+    SwfBitWriter w;
+    w.U16(kSoundId);
+    // Format 3 (uncompressed, little-endian), rate 2 (22 kHz), 16-bit, mono.
+    w.U8((3 << 4) | (2 << 2) | (1 << 1) | 0);
+    w.U32(kRate);
+    for (std::uint32_t i = 0; i < kRate; ++i) {
+        const double value = std::sin(2.0 * std::numbers::pi * hertz * i / kRate) * 16000.0;
+        w.U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
+    }
+    return w.Take();
+}
+
+std::vector<std::uint8_t> StartSoundLooped(std::uint16_t loops)
+{
+    SwfBitWriter w;
+    w.U16(kSoundId);
+    w.U8(0x14);  // sound info: not started again while it plays, with a loop count
+    w.U16(loops);
+    return w.Take();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> WriteSwfMovie(const SwfMovieSpec& plan)
@@ -113,12 +141,23 @@ std::vector<std::uint8_t> WriteSwfMovie(const SwfMovieSpec& plan)
     const std::int32_t rectWidth = plan.RectWidth > 0 ? plan.RectWidth : plan.Width;
     const std::int32_t rectHeight = plan.RectHeight > 0 ? plan.RectHeight : plan.Height;
     AppendSwfTag(tags, SwfTag::DefineShape, RectangleShape(rectWidth * kTwips, rectHeight * kTwips, plan.Fill));
+    if (plan.ToneHz > 0)
+        AppendSwfTag(tags, SwfTag::DefineSound, ToneSound(plan.ToneHz));
     for (int frame = 0; frame < plan.FrameCount; ++frame) {
         const std::int32_t x = (plan.RectX + plan.StepX * frame) * kTwips;
         if (frame == 0 || plan.StepX != 0)
             AppendSwfTag(tags, SwfTag::PlaceObject2, Place(frame == 0, x, plan.RectY * kTwips));
+        // A looping movie that comes back to frame 1 does not start a second tone.
+        if (frame == 0 && plan.ToneHz > 0)
+            AppendSwfTag(tags, SwfTag::StartSound, StartSoundLooped(3600));
         Avm1Code code;
         bool any = false;
+        if (frame == 0) {
+            for (const auto& [address, target] : plan.OpenOnFirstFrame) {
+                code.GetUrl(address, target);
+                any = true;
+            }
+        }
         if (!plan.CommandEveryFrame.empty()) {
             code.GetUrl("FSCommand:" + plan.CommandEveryFrame, "");
             any = true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "swf/SwfHeader.h"
@@ -29,6 +30,11 @@ struct SwfMovieSpec {
     SwfEnding Ending = SwfEnding::Loop;
     // A script command sent from every frame (a flood), when not empty.
     std::string CommandEveryFrame;
+    // A sine tone of this many hertz, played in a loop from the first frame; 0 for none.
+    std::uint32_t ToneHz = 0;
+    // Addresses the first frame asks the player to open (getURL): address and target
+    // ("" the movie's own window, "_blank" a new one, "_level1" a movie loaded into level 1).
+    std::vector<std::pair<std::string, std::string>> OpenOnFirstFrame;
     SwfCompression Compression = SwfCompression::None;
     std::uint8_t Version = 6;
 };

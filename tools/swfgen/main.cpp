@@ -1,6 +1,7 @@
 // lumivane-swf: writes a small test movie (a coloured rectangle) for trying Flash items.
 //   lumivane-swf OUT.swf [--size WxH] [--fill RRGGBB] [--background RRGGBB] [--frames N]
 //                [--rate FPS] [--step PX] [--ending loop|stop|quit] [--compress none|zlib|lzma]
+//                [--tone HZ]
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,7 +15,8 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: lumivane-swf OUT.swf [--size WxH] [--fill RRGGBB] [--background RRGGBB] [--frames N]\n"
-                 "                    [--rate FPS] [--step PX] [--ending loop|stop|quit] [--compress none|zlib|lzma]\n";
+                 "                    [--rate FPS] [--step PX] [--ending loop|stop|quit] [--compress none|zlib|lzma]\n"
+                 "                    [--tone HZ]\n";
     return 2;
 }
 
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
                 plan.FrameCount = static_cast<std::uint16_t>(std::stoul(value));
             } else if (option == "--rate") {
                 plan.FrameRate = static_cast<std::uint16_t>(std::stoul(value));
+            } else if (option == "--tone") {
+                plan.ToneHz = static_cast<std::uint32_t>(std::stoul(value));
             } else if (option == "--step") {
                 plan.StepX = std::stoi(value);
             } else if (option == "--ending") {
