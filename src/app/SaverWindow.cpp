@@ -264,8 +264,16 @@ void TSSWindow::WatchHostWindow(unsigned long long windowId)
 
 void TSSWindow::FollowHostSize(Size size)
 {
-    if (size.Width > 0 && size.Height > 0)
-        setGeometry(0, 0, size.Width, size.Height);
+    if (size.Width <= 0 || size.Height <= 0)
+        return;
+    setGeometry(0, 0, size.Width, size.Height);
+    if (!Modes().HostMode)
+        return;
+    // The show's one screen is the host's window, whatever its size now.
+    const Rect area = Rect::FromSize(0, 0, size.Width, size.Height);
+    SetMonitorListProvider([area] { return std::vector<Rect>{area}; });
+    if (m_show)
+        m_show->FollowMainWindowSize(size);
 }
 
 void TSSWindow::ConfigurationActivation()

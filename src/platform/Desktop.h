@@ -6,7 +6,8 @@ namespace lumivane {
 
 // Opens an address with the desktop's URL handler. The address is handed over as one
 // argument, never through a shell. LUMIVANE_OPEN_COMMAND names another program to start
-// with the address as its only argument (tests use it to see what would be opened).
+// with the address as its only argument (tests use it to see what would be opened). The
+// address is a package text (Windows-1252) or plain ASCII.
 void OpenAddress(const std::string& address);
 
 // Facilities of the original platform that have no counterpart here. Each is a deliberate

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "SoundSink.h"
@@ -265,20 +266,26 @@ protected:
         return {attributes.width, attributes.height};
     }
 
-    // Whether the window shows a pixel of the colour (0xRRGGBB) at its centre.
-    bool ShowsAtCentre(Window window, unsigned long rgb)
+    // The colour (0xRRGGBB) the window shows at (x, y), counted from its centre when
+    // `fromCentre`; nothing while the window is not viewable.
+    std::optional<unsigned long> PixelOf(Window window, int x, int y, bool fromCentre = false)
     {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_x, window, &attributes) || attributes.map_state != IsViewable)
-            return false;
-        const Size size{attributes.width, attributes.height};
-        XImage* image = XGetImage(m_x, window, size.Width / 2, size.Height / 2, 1, 1, AllPlanes, ZPixmap);
+            return std::nullopt;
+        if (fromCentre) {
+            x += attributes.width / 2;
+            y += attributes.height / 2;
+        }
+        XImage* image = XGetImage(m_x, window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image)
-            return false;
+            return std::nullopt;
         const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
-        return pixel == rgb;
+        return pixel;
     }
+    // Whether the window shows a pixel of the colour (0xRRGGBB) at its centre.
+    bool ShowsAtCentre(Window window, unsigned long rgb) { return PixelOf(window, 0, 0, true) == rgb; }
 
     // Waits until the engine's window fills the host.
     Window WaitForEmbedding(Window host)
@@ -312,6 +319,19 @@ TEST_F(HostWindowTest, TheShowFillsTheHostWindowFollowsItsSizeAndEndsWithIt)
     XResizeWindow(m_x, host, 200, 300);
     XSync(m_x, False);
     EXPECT_TRUE(WaitUntil([&] { return SizeOf(child) == (Size{200, 300}); }, kStartMs));
+    // The show is composed again at the new size, not stretched: every item is wider than
+    // tall or square, so fitted into 200 x 300 it leaves the top rows to the background,
+    // while a 320 x 240 frame stretched over the window would fill them.
+    const auto itemColour = [](std::optional<unsigned long> pixel) {
+        return pixel == 0xFF0000u || pixel == 0x0000FFu || pixel == 0x00FF00u;
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto top = PixelOf(child, 100, 4);
+            return top && !itemColour(top) && itemColour(PixelOf(child, 0, 0, true));
+        },
+        kStartMs))
+        << m_trace;
 
     // The host owns the input: the saver grabs nothing, and keys do not end it.
     EXPECT_EQ(XGrabKeyboard(m_x, host, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);

@@ -95,7 +95,7 @@ TEST(ManifestErrors, MessagesNameLineColumnAndKey)
         // Wrong shapes go on to the next entry.
         {"{\"items\": [\"a.png\", {\"file\": 5}, {\"file\": \"a.png\", \"compressed\": \"yes\"}]}",
          {"m.json:1: items[0]: expected an object {\"file\": ...}, got the text \"a.png\"",
-          "m.json:1: items[1].file: expected a text in double quotes, got the number 5",
+          "m.json:1: items[1].file: expected a file name in double quotes, got the number 5",
           "m.json:1: items[2].compressed: expected true or false, got the text \"yes\""}},
         // Warnings take their place among the errors; none about a part that is wrong already.
         {"{\"trailer\": {\"Seconds\": 0},\n \"items\": [{\"file\": \"a.png\", \"SizeMode\": \"huge\"}]}",

@@ -110,10 +110,11 @@ TEST(QuickSaver, PicturesGoInTheOrderTakenWhenEveryOneCarriesItsDate)
     ASSERT_EQ(d.Items.size(), 3u);
     // c, b, a by date; the rotated picture kept its EXIF block, so the engine shows it upright.
     Bitmap32 first;
-    ASSERT_TRUE(DecodePicture(d.Items[0].Data, first, ".JPG"));
+    // The files are read when the saver is written.
+    ASSERT_TRUE(DecodePicture(testing::ReadBytesFrom(d.Items[0].DataFile), first, ".JPG"));
     EXPECT_EQ(first.Width(), 8);
     EXPECT_EQ(first.Height(), 16);
-    EXPECT_EQ(d.Items[2].Data, testing::ReadBytesFrom(folder + "/a.jpg"));
+    EXPECT_EQ(d.Items[2].DataFile, folder + "/a.jpg");
     EXPECT_TRUE(err.str().empty()) << err.str();
 
     // One picture without a date: the names decide, and the tool says why.
@@ -121,7 +122,7 @@ TEST(QuickSaver, PicturesGoInTheOrderTakenWhenEveryOneCarriesItsDate)
     std::ostringstream err2;
     d = DescribeQuickSaver(options, err2);
     ASSERT_EQ(d.Items.size(), 4u);
-    EXPECT_EQ(d.Items[0].Data, testing::ReadBytesFrom(folder + "/a.jpg"));
+    EXPECT_EQ(d.Items[0].DataFile, folder + "/a.jpg");
     EXPECT_NE(err2.str().find("1 of 4 files carry no date taken"), std::string::npos) << err2.str();
 }
 
@@ -161,6 +162,36 @@ TEST(QuickSaver, ArgumentsAndFilesThatCannotMakeASaver)
         }
     }
     EXPECT_FALSE(testing::Exists(scratch.File("x.scr")));
+}
+
+// Formats the engine does not read are converted as the saver is written: PPM (no
+// transparency) to JPEG, XPM with transparency to PNG.
+TEST(QuickSaver, OtherFormatsAreConvertedWhenTheSaverIsWritten)
+{
+    ScratchHome scratch;
+    const std::string folder = scratch.File("f");
+    QDir().mkpath(QString::fromStdString(folder));
+    WritePicture(folder + "/a.ppm", 40, 30, Qt::red, "PPM");
+    QImage clear(20, 10, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    ASSERT_TRUE(clear.save(QString::fromStdString(folder + "/b.xpm"), "XPM"));
+    const std::string engine = testing::MakeFakeEngine(scratch.File("engine"));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPackCommand({"quick", folder, "-o", scratch.File("s.scr"), "--engine", engine}, out, err), 0)
+        << err.str();
+    const PackageContents contents = ReadPackage(scratch.File("s.scr"));
+    ASSERT_EQ(contents.Items.size(), 2u);
+    const std::string all = testing::ReadText(scratch.File("s.scr"));
+    const char* types[] = {".JPG", ".PNG"};
+    const int widths[] = {40, 20};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TSaverItem& item = contents.Items[i];
+        EXPECT_EQ(item.Type, types[i]);
+        const auto at = all.begin() + contents.PackageStart + item.Offset;
+        Bitmap32 picture;
+        ASSERT_TRUE(DecodePicture(Bytes(at, at + item.Size), picture, item.Type)) << item.Type;
+        EXPECT_EQ(picture.Width(), widths[i]);
+    }
 }
 
 TEST(QuickSaver, NamesInCountingOrderAndCaptions)

@@ -38,5 +38,23 @@ TEST(PackageTexts, CaptionsAreStoredInWindows1252AndListedAsTyped)
               QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x9CLumi\xE2\x80\x9D"));
 }
 
+// File names are UTF-8 paths: neither limited to the texts' code page nor stored in it.
+TEST(PackageTexts, FileNamesAreUtf8Paths)
+{
+    ScratchHome scratch;
+    const Bytes picture = MakePicture(4, 4, 0xFF0000FF);
+    testing::WriteBytesTo(scratch.File("caf\xC3\xA9.png"), picture);
+    testing::WriteBytesTo(scratch.File("\xE6\x97\xA5\xE6\x9C\xAC.png"), picture);
+    testing::WriteText(scratch.File("m.json"), "{\"items\": [{\"file\": \"caf\xC3\xA9.png\"}],"
+                                               " \"logo\": {\"file\": \"\xE6\x97\xA5\xE6\x9C\xAC.png\"}}");
+    const PackageDescription d = ParseManifest(scratch.File("m.json"));
+    ASSERT_EQ(d.Items.size(), 1u);
+    // The files are read when the package is written.
+    EXPECT_EQ(testing::ReadBytesFrom(d.Items[0].DataFile), picture);
+    EXPECT_EQ(d.Items[0].Fields.Type, ".PNG");
+    EXPECT_EQ(testing::ReadBytesFrom(d.Logo.DataFile), picture);
+    EXPECT_NO_THROW(BuildPackage(d));
+}
+
 }  // namespace
 }  // namespace lumivane::pack

@@ -106,7 +106,7 @@ int Build(const std::vector<std::string>& arguments, std::ostream& out, std::ost
             if (wasSaver)
                 err << "lumivane-pack: note: " << engine << " is a saver; its engine part is used\n";
         }
-        WritePackage(description, output, engine);
+        WritePackage(description, output, engine, &err);
     } catch (const std::exception& error) {
         err << "lumivane-pack: " << error.what() << "\n";
         return 1;

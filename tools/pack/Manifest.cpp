@@ -158,6 +158,19 @@ public:
         return SingleByte(value.toString(), Where(key));
     }
 
+    // File names are UTF-8 paths, not package texts.
+    std::string FileName(const std::string& key)
+    {
+        const QJsonValue value = Take(key);
+        if (value.isUndefined())
+            Fail(key, "missing");
+        if (!value.isString())
+            Fail(key, "expected a file name in double quotes, got " + Describe(value));
+        if (value.toString().isEmpty())
+            Fail(key, "empty file name");
+        return value.toString().toStdString();
+    }
+
     QJsonObject Object(const std::string& key)
     {
         const QJsonValue value = Take(key);
@@ -814,7 +827,7 @@ private:
                 } else if (value.isObject()) {
                     // {"file": "translations.txt"}: the text is the file's bytes.
                     ObjectReader fileReader(reader.Object(name), reader.Where(name));
-                    const Bytes bytes = ReadData(fileReader.Text("file"), fileReader.Where("file"));
+                    const Bytes bytes = ReadData(fileReader.FileName("file"), fileReader.Where("file"));
                     CheckKeys(fileReader);
                     texts.*info.Text = std::string(bytes.begin(), bytes.end());
                 } else {
@@ -831,6 +844,19 @@ private:
     // key naming it (and the reading goes on).
     Bytes ReadData(const std::string& relative, const std::string& where)
     {
+        const std::string path = DataFile(relative, where);
+        try {
+            return ReadFileBytes(path);
+        } catch (const PackError&) {
+            throw FieldError{where, "cannot read file " + QDir::cleanPath(QString::fromStdString(path)).toStdString()};
+        }
+    }
+
+    // A file whose bytes go into the package: checked here as ReadData checks it, so that a
+    // file that cannot be read is an error of its key, and read only when the package is
+    // written.
+    std::string DataFile(const std::string& relative, const std::string& where)
+    {
         const QString full = QDir(m_folder).filePath(QString::fromStdString(relative));
         m_inputs.push_back(full.toStdString());
         const QFileInfo info(full);
@@ -838,11 +864,9 @@ private:
             throw FieldError{where, "no such file: " + QDir::cleanPath(full).toStdString()};
         if (info.isDir())
             throw FieldError{where, "a folder, not a file: " + QDir::cleanPath(full).toStdString()};
-        try {
-            return ReadFileBytes(full.toStdString());
-        } catch (const PackError&) {
+        if (QFile file(full); !file.open(QIODevice::ReadOnly))
             throw FieldError{where, "cannot read file " + QDir::cleanPath(full).toStdString()};
-        }
+        return full.toStdString();
     }
 
     // {"file": "...", "compressed": bool}; the picture type defaults to the file's extension.
@@ -853,10 +877,10 @@ private:
         Guard([&] {
             ObjectReader reader(top.Object(key), key);
             Guard([&] {
-                const std::string file = reader.Text("file");
+                const std::string file = reader.FileName("file");
                 if (type)
                     *type = TypeFromFileName(file).substr(0, 5);
-                block.Data = ReadData(file, reader.Where("file"));
+                block.DataFile = DataFile(file, reader.Where("file"));
             });
             if (reader.Has("compressed"))
                 Guard([&] { block.Compressed = reader.Boolean("compressed"); });
@@ -910,8 +934,8 @@ private:
         std::string file;
         if (reader.Has("file"))
             Guard([&] {
-                file = reader.Text("file");
-                source.Data = ReadData(file, reader.Where("file"));
+                file = reader.FileName("file");
+                source.DataFile = DataFile(file, reader.Where("file"));
             });
         if (reader.Has("compressed"))
             Guard([&] { source.Compressed = reader.Boolean("compressed"); });
@@ -938,7 +962,7 @@ private:
             Guard([&] { source.Name = reader.Text("name"); });
             int contents = 0;
             if (reader.Has("file")) {
-                Guard([&] { source.Data = ReadData(reader.Text("file"), reader.Where("file")); });
+                Guard([&] { source.DataFile = DataFile(reader.FileName("file"), reader.Where("file")); });
                 ++contents;
             }
             if (reader.Has("integer")) {

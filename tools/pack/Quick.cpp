@@ -6,7 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -52,11 +52,6 @@ std::string Lower(std::string text)
 
 Bytes ToBytes(const QByteArray& array) { return Bytes(array.begin(), array.end()); }
 
-QByteArray ToByteArray(const Bytes& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
 // Texts of the package are single-byte Windows-1252: other characters become '?'.
 std::string SingleByteText(const QString& text, bool* changed = nullptr)
 {
@@ -80,13 +75,22 @@ bool ConvertibleExtension(const std::string& extension)
     return formats.contains(QByteArray::fromStdString(extension));
 }
 
-QImage DecodeUpright(const Bytes& bytes)
+QImage DecodeUpright(const std::string& path)
 {
-    QByteArray data = ToByteArray(bytes);
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer);
+    QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(true);
     return reader.read();
+}
+
+// The first bytes of a file, where a JPEG keeps its EXIF block (a segment of at most 64 KiB
+// after at most a few small ones).
+Bytes ReadHead(const std::string& path)
+{
+    constexpr qint64 kHead = 256 * 1024;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw PackError("cannot read file " + path);
+    return ToBytes(file.read(kHead));
 }
 
 Bytes Encode(const QImage& image, const char* format, int quality = -1)
@@ -124,41 +128,6 @@ std::string Canonical(const std::string& path)
     return QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString();
 }
 
-// Progress on standard error once the work takes more than a moment: a line rewritten in
-// place on a terminal, a line every few seconds elsewhere.
-class Progress {
-public:
-    Progress(std::ostream& err, std::size_t total) : m_err(err), m_total(total), m_terminal(::isatty(2) == 1)
-    {
-        m_clock.start();
-    }
-
-    void Step(std::size_t done, const std::string& file)
-    {
-        const qint64 now = m_clock.elapsed();
-        if (now < 1000 || now - m_shownAt < (m_terminal ? 100 : 3000))
-            return;
-        m_shownAt = now;
-        m_shown = true;
-        m_err << (m_terminal ? "\r\033[K" : "") << "reading " << done << "/" << m_total << ": " << file
-              << (m_terminal ? "" : "\n") << std::flush;
-    }
-
-    void Finish()
-    {
-        if (m_shown && m_terminal)
-            m_err << "\r\033[K" << std::flush;
-    }
-
-private:
-    std::ostream& m_err;
-    std::size_t m_total;
-    bool m_terminal;
-    QElapsedTimer m_clock;
-    qint64 m_shownAt = -100000;
-    bool m_shown = false;
-};
-
 // One file of the folder; nullopt (with a note) when it cannot go into the saver.
 std::optional<QuickItem> ReadItem(const QFileInfo& file, std::ostream& err)
 {
@@ -179,17 +148,16 @@ std::optional<QuickItem> ReadItem(const QFileInfo& file, std::ostream& err)
 
     QuickItem quick;
     quick.Path = path;
-    Bytes bytes = ReadFileBytes(path);
+    // The files are read when the saver is written, one at a time: here only their heads.
     if (known && !known->Picture) {
-        quick.Item = ItemFromBytes(std::move(bytes), known->Type, known->Compressed);
+        quick.Item = ItemFromFile(path, known->Compressed);
+        quick.Item.Fields.Type = known->Type;
         return quick;
     }
     quick.Picture = true;
     // The header tells whether the picture can be read, without decoding it.
     {
-        QByteArray data = ToByteArray(bytes);
-        QBuffer buffer(&data);
-        QImageReader reader(&buffer);
+        QImageReader reader(QString::fromStdString(path));
         if (!reader.canRead() || reader.size().isEmpty()) {
             err << "lumivane-pack: " << path << ": skipped: not a picture the decoders can read\n";
             return std::nullopt;
@@ -197,20 +165,26 @@ std::optional<QuickItem> ReadItem(const QFileInfo& file, std::ostream& err)
     }
     if (known) {
         if (std::string(known->Type) == ".JPG")
-            quick.DateTaken = ReadExif(bytes).DateTaken;
-        quick.Item = ItemFromBytes(std::move(bytes), known->Type, known->Compressed);
+            quick.DateTaken = ReadExif(ReadHead(path)).DateTaken;
+        quick.Item = ItemFromFile(path, known->Compressed);
+        quick.Item.Fields.Type = known->Type;
         return quick;
     }
-    // Another format: stored upright as PNG when it has transparency, else as JPEG.
-    const QImage image = DecodeUpright(bytes);
+    // Another format: stored upright as PNG when it has transparency, else as JPEG. The
+    // conversion is made when the saver is written; here the picture is only checked.
+    const QImage image = DecodeUpright(path);
     if (image.isNull()) {
         err << "lumivane-pack: " << path << ": skipped: not a picture the decoders can read\n";
         return std::nullopt;
     }
-    if (image.hasAlphaChannel())
-        quick.Item = ItemFromBytes(Encode(image, "PNG"), ".PNG");
-    else
-        quick.Item = ItemFromBytes(Encode(image.convertToFormat(QImage::Format_RGB32), "JPG", 92), ".JPG");
+    const bool alpha = image.hasAlphaChannel();
+    quick.Item = ItemFromBytes({}, alpha ? ".PNG" : ".JPG");
+    quick.Item.MakeData = [path, alpha] {
+        const QImage picture = DecodeUpright(path);
+        if (picture.isNull())
+            throw PackError(path + ": cannot read the picture any more");
+        return alpha ? Encode(picture, "PNG") : Encode(picture.convertToFormat(QImage::Format_RGB32), "JPG", 92);
+    };
     return quick;
 }
 
@@ -394,9 +368,9 @@ PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream&
         return NaturalLess(a.fileName().toStdString(), b.fileName().toStdString());
     });
     std::vector<QuickItem> items;
-    Progress progress(err, std::size_t(files.size()));
+    ProgressLine progress(err, "reading");
     for (qsizetype i = 0; i < files.size(); ++i) {
-        progress.Step(std::size_t(i), files[i].fileName().toStdString());
+        progress.Step(std::size_t(i), std::size_t(files.size()), files[i].fileName().toStdString());
         if (!output.empty() && Canonical(files[i].filePath().toStdString()) == output)
             continue;
         if (auto item = ReadItem(files[i], err))
@@ -441,14 +415,15 @@ PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream&
         if (options.Captions)
             AddCaption(quick.Item.Fields, CaptionFromFileName(quick.Path));
         if (d.PreviewImage.Data.empty() && quick.Picture) {
-            const QImage first = DecodeUpright(quick.Item.Data);
+            const QImage first = DecodeUpright(quick.Path);
             if (!first.isNull())
                 d.PreviewImage.Data = PreviewFrom(first);
         }
         d.Items.push_back(std::move(quick.Item));
     }
     for (const std::string& music : options.Music) {
-        ItemSource melody = ItemFromBytes(ReadFileBytes(music), MelodyType(music));
+        ItemSource melody = ItemFromFile(music);
+        melody.Fields.Type = MelodyType(music);
         d.Melodies.push_back(std::move(melody));
     }
     return d;
@@ -471,7 +446,7 @@ int QuickSaver(const QuickOptions& options, std::ostream& out, std::ostream& err
         if (wasSaver)
             err << "lumivane-pack: note: " << engine << " is a saver; its engine part is used\n";
         const PackageDescription description = DescribeQuickSaver(options, err);
-        WritePackage(description, options.Output, engine);
+        WritePackage(description, options.Output, engine, &err);
         const std::size_t pictures = std::size_t(std::count_if(
             description.Items.begin(), description.Items.end(), [](const ItemSource& item) {
                 return std::any_of(std::begin(kKnownTypes), std::end(kKnownTypes), [&](const KnownType& type) {

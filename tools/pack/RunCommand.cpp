@@ -277,7 +277,7 @@ int RunInWindow(const RunOptions& options, std::ostream& out, std::ostream& err)
         EngineBytes(engine, &wasSaver);
         if (wasSaver)
             err << "lumivane-pack: note: " << engine << " is a saver; its engine part is used\n";
-        WritePackage(description, saver, engine);
+        WritePackage(description, saver, engine, &err);
     } catch (const std::exception& error) {
         err << "lumivane-pack: " << error.what() << "\n";
         return 1;
