@@ -134,6 +134,9 @@ void ShowController::StartShow(bool desktopStart)
     settings.OSVersionCode = Modes().OSVersionCode;
     m_show.Configure(settings);
     m_show.StartShow(desktopStart);
+    // A screen that no picture reached shows its desktop; the copy is taken before the
+    // main window covers the primary monitor.
+    m_screens.TakeOwedDesktops();
 }
 
 void ShowController::PaintMainWindow(QPainter& painter)
