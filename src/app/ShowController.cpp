@@ -13,6 +13,7 @@
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
 #include "app/ScreenForm.h"
+#include "common/BitmapPool.h"
 #include "common/Trace.h"
 #include "display/Backgrounds.h"
 #include "overlays/Logo.h"
@@ -134,6 +135,9 @@ void ShowController::StartShow(bool desktopStart)
     settings.OSVersionCode = Modes().OSVersionCode;
     m_show.Configure(settings);
     m_show.StartShow(desktopStart);
+    // A screen that no picture reached shows its desktop; the copy is taken before the
+    // main window covers the primary monitor.
+    m_screens.TakeOwedDesktops();
 }
 
 void ShowController::PaintMainWindow(QPainter& painter)
@@ -222,6 +226,8 @@ void ShowController::TransitionFinished()
 {
     if (m_composer)
         m_composer->TransitionEnded();
+    // The worker's pictures are not kept for the next transition, seconds away.
+    ReleaseRecycledBitmaps();
     m_show.RestartTimer();
     if (m_pendingSize)
         m_resizeTimer.start(0);
