@@ -13,6 +13,7 @@
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
 #include "app/ScreenForm.h"
+#include "common/BitmapPool.h"
 #include "common/Trace.h"
 #include "display/Backgrounds.h"
 #include "overlays/Logo.h"
@@ -243,6 +244,8 @@ void ShowController::TransitionFinished()
 {
     if (m_composer)
         m_composer->TransitionEnded();
+    // The worker's pictures are not kept for the next transition, seconds away.
+    ReleaseRecycledBitmaps();
     m_show.RestartTimer();
     if (m_pendingSize)
         m_resizeTimer.start(0);

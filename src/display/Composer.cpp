@@ -253,8 +253,6 @@ void Composer::PrefetchItem(std::int32_t index)
     prefetch->Index = index;
     prefetch->ScreenSize = m_screens[screen].FormSize();
     prefetch->Mode = SizeModeOf(*item);
-    // The previous picture's memory, when a prefetch handed it back, takes the next one.
-    prefetch->Picture = std::move(m_spare);
     Prefetch* target = prefetch.get();
     const std::shared_ptr<std::atomic<bool>> stop = m_stopPrefetch;
     prefetch->Done = std::async(std::launch::async, [target, stop, hint, path = m_tables.PackagePath,
@@ -294,17 +292,14 @@ bool Composer::TakePrefetched(std::int32_t index, const TSaverItem& item, int sc
         m_stopPrefetch->store(true);
         prefetch->Done.wait();
         m_stopPrefetch = std::make_shared<std::atomic<bool>>(false);
-        m_spare = std::move(prefetch->Picture);
         return false;
     }
     // A failed read or decode is done again, as if nothing had been read ahead.
-    if (!prefetch->Done.get()) {
-        m_spare = std::move(prefetch->Picture);
+    if (!prefetch->Done.get())
         return false;
-    }
-    std::swap(MemImage, prefetch->Picture);
+    // The previous picture goes: between items only the shown and the next one are kept.
+    MemImage = std::move(prefetch->Picture);
     PictureSize = prefetch->OwnSize;
-    m_spare = std::move(prefetch->Picture);
     return true;
 }
 
@@ -326,7 +321,10 @@ void Composer::LoadImage(std::int32_t index, bool desktopStart)
         Trace("LoadImage: item skipped");
     }
     ShowDirectly = false;
+    // The composition surfaces live for one call; every screen keeps what it shows itself.
     m_surfaceReady.fill(false);
+    for (Bitmap32& surface : m_surfaces)
+        surface = Bitmap32{};
     Lap("Time taken to end LoadImage: ");
 }
 

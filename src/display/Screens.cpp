@@ -295,6 +295,8 @@ void Screens::RestoreNormalPaintHandlers()
 {
     for (Screen& screen : m_screens)
         screen.SetHandler(PaintHandler::Normal);
+    // Only the transition handlers paint from the copy.
+    m_paintScratch = Bitmap32{};
 }
 
 void Screens::InvalidateAll()
