@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real saver under a virtual display, as a user runs it: eight 4000 x 3000 JPEG photos,
 # each shown 5 s in fit mode, changing with a 2 s crossfade, on one 1920 x 1080 monitor
-# (Xvfb) and on three (a dummy X server, /work/shared/tools/xmultihead or XMULTIHEAD), and
-# feh showing the same photos full screen when it is installed. Prints one table of
+# (Xvfb) and on several (a dummy X server, /work/shared/tools/xmultihead or XMULTIHEAD, with
+# E2E_MONITORS 1920 x 1080 monitors side by side, each count in turn), and feh showing the
+# same photos full screen when it is installed. Prints one table of
 # medians over the runs:
 #   first picture  start of the program to the photo at the centre of the first monitor
 #   fps            frames delivered in the busiest second of the transition (the centre
@@ -12,7 +13,8 @@
 #                  the second photo has been still for several seconds
 #
 #   bench/e2e.sh [build dir, default build-cc] [runs, default 3]
-# Environment: E2E_DISPLAY (default :38), E2E_MULTI_DISPLAY (default :48), E2E_SECONDS (14).
+# Environment: E2E_DISPLAY (default :38), E2E_MULTI_DISPLAY (default :48), E2E_SECONDS (14),
+# E2E_MONITORS (monitor counts of the dummy server, default "3"; e.g. "3 5").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-cc}
@@ -20,6 +22,7 @@ runs=${2:-3}
 display1=${E2E_DISPLAY:-:38}
 display3=${E2E_MULTI_DISPLAY:-:48}
 seconds=${E2E_SECONDS:-14}
+monitor_counts=${E2E_MONITORS:-3}
 multihead=${XMULTIHEAD:-/work/shared/tools/xmultihead}
 probe=$build/bin/lumivane-bench-screenprobe
 work=$(mktemp -d /tmp/lumivane-e2e.XXXXXX)
@@ -59,12 +62,22 @@ EOF
 start_servers() {
   Xvfb "$display1" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   servers+=($!)
-  if [ -x "$multihead" ]; then
-    local line
-    line=$("$multihead" "$display3" 1920x1080 1920x1080 1920x1080)
-    servers+=("${line##*PID=}")
-  fi
   sleep 2
+}
+
+# The dummy server with $1 monitors of 1920 x 1080; its pid in multihead_pid.
+multihead_pid=""
+start_multihead() {
+  local line monitors=()
+  for _ in $(seq "$1"); do monitors+=(1920x1080); done
+  line=$("$multihead" "$display3" "${monitors[@]}")
+  multihead_pid=${line##*PID=}
+  servers+=("$multihead_pid")
+  sleep 2
+}
+stop_multihead() {
+  kill "$multihead_pid" 2>/dev/null || true
+  while kill -0 "$multihead_pid" 2>/dev/null; do sleep 0.2; done
 }
 
 # One run: prints "first fps cpu peak steady" (ms, frames/s, ms/s, MB, MB).
@@ -115,8 +128,12 @@ if command -v feh >/dev/null; then
   row feh 1 "$display1" 0 feh -F -Z -D 5 "$work"/photos/*.jpg
 fi
 if [ -x "$multihead" ]; then
-  row lumivane 3 "$display3" 0 "$work/saver.scr" /s
-  if command -v feh >/dev/null; then
-    row feh 3 "$display3" 0 feh -F -Z -D 5 "$work"/photos/*.jpg
-  fi
+  for count in $monitor_counts; do
+    start_multihead "$count"
+    row lumivane "$count" "$display3" 0 "$work/saver.scr" /s
+    if command -v feh >/dev/null; then
+      row feh "$count" "$display3" 0 feh -F -Z -D 5 "$work"/photos/*.jpg
+    fi
+    stop_multihead
+  done
 fi

@@ -74,6 +74,7 @@ echo "package-deb: installs with apt and runs"
 grep -q 'lumivane-flash is not installed' "$work/inspect.err" ||
   { echo "package-deb: no warning about the missing Flash host" >&2; cat "$work/inspect.err" >&2; exit 1; }
 "${sudo_cmd[@]}" apt-get install -y -o DPkg::Lock::Timeout=300 "$(realpath "$flash_deb")" >/dev/null
+/usr/bin/lumivane-flash --version
 /usr/bin/lumivane-pack inspect /usr/share/lumivane/lumivane-demo.scr >/dev/null 2>"$work/inspect.err"
 if grep -q 'lumivane-flash' "$work/inspect.err"; then
   echo "package-deb: inspect still warns with lumivane-flash installed" >&2; cat "$work/inspect.err" >&2; exit 1

@@ -11,7 +11,7 @@ packages=(
   libx11-dev zlib1g-dev liblzma-dev libturbojpeg0-dev
   qt6-webengine-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick procps
   fonts-liberation2 fonts-dejavu-core
   # Music and video: Qt Multimedia's GStreamer backend with the decoders of every item type
   # (ugly: ASF/WMV demuxing; libav: WMV and MPEG-4 decoders), its PulseAudio output, the

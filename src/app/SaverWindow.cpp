@@ -244,9 +244,10 @@ void TSSWindow::WindowedActivation()
     if (!room.isEmpty())
         move(room.center() - QPoint(size.Width / 2, size.Height / 2));
     // One screen of the window's size where the window is: the show's monitor list, and the
-    // place the exit banner is centred on. No copy of the desktop: a start "on the desktop"
-    // starts on black, as the window shows no desktop behind it.
-    SetMonitorListProvider([this, size] { return std::vector<Rect>{Rect::FromSize(x(), y(), size.Width, size.Height)}; });
+    // place the exit banner is centred on. The window's size is the screen's: a resize is
+    // followed (resizeEvent). No copy of the desktop: a start "on the desktop" starts on
+    // black, as the window shows no desktop behind it.
+    SetMonitorListProvider([this] { return std::vector<Rect>{Rect::FromSize(x(), y(), width(), height())}; });
     SetDesktopPictureProvider([](Bitmap32&, int, const Rect&) { return false; });
     Modes().WindowedMode = true;
     OnMainSaverActive();
@@ -264,8 +265,16 @@ void TSSWindow::WatchHostWindow(unsigned long long windowId)
 
 void TSSWindow::FollowHostSize(Size size)
 {
-    if (size.Width > 0 && size.Height > 0)
-        setGeometry(0, 0, size.Width, size.Height);
+    if (size.Width <= 0 || size.Height <= 0)
+        return;
+    setGeometry(0, 0, size.Width, size.Height);
+    if (!Modes().HostMode)
+        return;
+    // The show's one screen is the host's window, whatever its size now.
+    const Rect area = Rect::FromSize(0, 0, size.Width, size.Height);
+    SetMonitorListProvider([area] { return std::vector<Rect>{area}; });
+    if (m_show)
+        m_show->FollowMainWindowSize(size);
 }
 
 void TSSWindow::ConfigurationActivation()
@@ -502,6 +511,9 @@ void TSSWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (PrImage)
         PrImage->setGeometry(rect());
+    // The author resized the window: the show's one screen takes the new size.
+    if (Modes().WindowedMode && m_show)
+        m_show->FollowMainWindowSize({width(), height()});
 }
 
 void TSSWindow::keyPressEvent(QKeyEvent* event)

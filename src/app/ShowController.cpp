@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "app/ExitBannerStep.h"
 #include "app/ModeFlags.h"
 #include "app/SaverSession.h"
 #include "app/ScreenForm.h"
+#include "common/BitmapPool.h"
+#include "common/Trace.h"
 #include "display/Backgrounds.h"
 #include "overlays/Logo.h"
 #include "overlays/SaverOverlays.h"
@@ -48,6 +51,8 @@ ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTime
         if (m_animation)
             m_animation->GifTimerTimer();
     });
+    m_resizeTimer.setSingleShot(true);
+    QObject::connect(&m_resizeTimer, &QTimer::timeout, [this] { ApplyMainWindowSize(); });
 }
 
 ShowController::~ShowController() { Release(); }
@@ -130,6 +135,9 @@ void ShowController::StartShow(bool desktopStart)
     settings.OSVersionCode = Modes().OSVersionCode;
     m_show.Configure(settings);
     m_show.StartShow(desktopStart);
+    // A screen that no picture reached shows its desktop; the copy is taken before the
+    // main window covers the primary monitor.
+    m_screens.TakeOwedDesktops();
 }
 
 void ShowController::PaintMainWindow(QPainter& painter)
@@ -173,6 +181,9 @@ void ShowController::VideoFailed()
 
 void ShowController::Release()
 {
+    m_released = true;
+    m_resizeTimer.stop();
+    m_pendingSize.reset();
     // Nothing plays on once the window is gone, however it closed.
     StopMedia();
     // The worker paints into the screens: it is stopped and joined before they go.
@@ -215,7 +226,55 @@ void ShowController::TransitionFinished()
 {
     if (m_composer)
         m_composer->TransitionEnded();
+    // The worker's pictures are not kept for the next transition, seconds away.
+    ReleaseRecycledBitmaps();
     m_show.RestartTimer();
+    if (m_pendingSize)
+        m_resizeTimer.start(0);
+}
+
+void ShowController::FollowMainWindowSize(Size size)
+{
+    if (m_released || size.Width <= 0 || size.Height <= 0)
+        return;
+    m_pendingSize = size;
+    m_resizeTimer.start(0);
+}
+
+void ShowController::ApplyMainWindowSize()
+{
+    if (!m_pendingSize || !m_composer || m_released || TransitionRunning.load() || m_composition.Running())
+        return;
+    const Size size = *m_pendingSize;
+    m_pendingSize.reset();
+    Screen& screen = m_screens[0];
+    if (screen.Buffer().GetSize() == size)
+        return;
+    Trace("Screen size " + std::to_string(size.Width) + " x " + std::to_string(size.Height));
+    m_mainScreen.KeepSize(size);
+    screen.Attach(&m_mainScreen, Rect::FromSize(0, 0, size.Width, size.Height), 0);
+    screen.PrepareDXRecord(0);
+    screen.ShowDesktop();
+    screen.ClearLastFrame(0xFF000000u);
+    const Bitmap32* picture = m_composer->BackgroundPicture ? &*m_composer->BackgroundPicture : nullptr;
+    lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, size, picture);
+    const std::int32_t current = m_composer->CurrentPicture;
+    if (current >= 0 && current == m_composer->CurrentItem) {
+        // One screen in a host run: the picture goes to screen 0 again, shown directly, and
+        // the slide timer goes on as it was.
+        m_recomposing = true;
+        m_composer->ShowDirectly = true;
+        m_composition.Run([&] { m_composer->LoadImage(current, false); });
+        m_recomposing = false;
+    } else {
+        // A video or Flash item (or none yet): its own player shows it over the background.
+        screen.Show(screen.Background());
+        screen.KeepLastFrame(screen.Background(), KeepPicture::LastFrameOnly);
+    }
+    m_mainWindow.update();
+    // A size that came meanwhile.
+    if (m_pendingSize)
+        m_resizeTimer.start(0);
 }
 
 void ShowController::SetTimer(bool enabled, std::int32_t intervalMs)
@@ -249,6 +308,8 @@ void ShowController::LoadImage(std::int32_t index, bool desktopStart)
 {
     if (m_composer)
         m_composition.Run([&] { m_composer->LoadImage(index, desktopStart); });
+    if (m_pendingSize)
+        m_resizeTimer.start(0);
 }
 
 void ShowController::PrefetchItem(std::int32_t index)

@@ -38,6 +38,8 @@ public:
     // From now on the screen keeps the window's present size whatever the window's own
     // size becomes; the window then paints the screen stretched over itself.
     void KeepSize() { m_fixedSize = Size{m_window.width(), m_window.height()}; }
+    // The screen's size from now on (the size its window is being given).
+    void KeepSize(Size size) { m_fixedSize = size; }
 
 private:
     QWidget& m_window;
@@ -59,9 +61,14 @@ public:
     ~ShowController() override;
 
     // A window whose size its host decides (a host run): the show keeps the size the window
-    // had when it started and is painted stretched over the window's present size, so a
-    // resize never meets surfaces of another size in the middle of a transition.
+    // had when it started until FollowMainWindowSize, and is painted stretched over the
+    // window's present size meanwhile.
     void KeepMainScreenSize() { m_mainScreen.KeepSize(); }
+    // The host gave the window a new size: screen 0 takes it and the current picture is
+    // composed again at it, without a transition, and without its enter sound. Never under
+    // a running transition or composition, whose surfaces have the old size: the new size
+    // then waits for their end, stretched until then.
+    void FollowMainWindowSize(Size size);
     // Creation steps, in the order the window runs them.
     void PrepareMainScreen();
     void PrepareBackgroundColors();           // while reading the package
@@ -142,11 +149,17 @@ private:
     void ClearFlashPlaying() override {}
     void PlayFlashItem(int index, MemoryStream& data) override;
     void PlayVideoItem(int index, const std::string& workFile) override;
-    void LoadEnterSound(int soundIndex) override { m_sounds.LoadEnterSound(soundIndex); }
+    void LoadEnterSound(int soundIndex) override
+    {
+        if (!m_recomposing)
+            m_sounds.LoadEnterSound(soundIndex);
+    }
     void VideoFailed();
 
     void StartTransitionFor(const TransitionRequest& request);
     void TransitionFinished();
+    // Applies the size FollowMainWindowSize asked for, once nothing works on the surfaces.
+    void ApplyMainWindowSize();
 
     QWidget& m_mainWindow;
     SaverSession& m_session;
@@ -175,6 +188,12 @@ private:
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
     TransitionWorker m_transitions;
+    // The host's newest size for screen 0, until it is applied; the timer applies it from
+    // the event loop, outside whatever step the resize arrived in.
+    std::optional<Size> m_pendingSize;
+    QTimer m_resizeTimer;
+    bool m_recomposing = false;  // the current picture is composed again at a new size
+    bool m_released = false;
 };
 
 }  // namespace lumivane

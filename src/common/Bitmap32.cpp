@@ -3,12 +3,58 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 
 namespace lumivane {
 
-void Bitmap32::FreeAligned::operator()(Color32* p) const { std::free(p); }
+namespace {
+
+// From this size on a picture's pixels are pages of their own rather than heap memory.
+// The heap keeps what is freed for reuse and gives little back, so a freed full-screen
+// picture would stay in the process for good; pages of its own are returned at once.
+constexpr std::size_t kOwnPagesBytes = std::size_t{1} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and the pages fault in one by one
+#endif
+
+// Pages for `bytes`, aligned to a huge page and `length` long (whole huge pages). Taking
+// them as huge pages where the system allows it, and all at once, matters: faulting in a
+// full-screen picture 4 KiB at a time costs tens of milliseconds on virtual machines, more
+// than drawing into it.
+Color32* MapPixels(std::size_t bytes, std::size_t& length)
+{
+    length = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::size_t reserved = length + kHugePageBytes;
+    void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto first = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (first + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    if (start > first)
+        ::munmap(raw, start - first);
+    if (const std::size_t tail = first + reserved - (start + length); tail > 0)
+        ::munmap(reinterpret_cast<void*>(start + length), tail);
+    auto* pixels = reinterpret_cast<void*>(start);
+    // Both are hints: without them the pages simply fault in as they are first written.
+    ::madvise(pixels, length, MADV_HUGEPAGE);
+    ::madvise(pixels, length, MADV_POPULATE_WRITE);
+    return static_cast<Color32*>(pixels);
+}
+
+}  // namespace
+
+void Bitmap32::FreePixels::operator()(Color32* p) const
+{
+    if (MappedBytes > 0)
+        ::munmap(p, MappedBytes);
+    else
+        std::free(p);
+}
 
 Bitmap32::Bitmap32(int width, int height) { SetSize(width, height); }
 
@@ -43,10 +89,18 @@ void Bitmap32::SetSize(int width, int height)
     if (needed > m_capacity) {
         // Round up to whole cache lines; aligned_alloc wants a multiple of the alignment.
         const std::size_t bytes = (needed * sizeof(Color32) + 63) / 64 * 64;
-        auto* p = static_cast<Color32*>(std::aligned_alloc(64, bytes));
-        if (!p)
-            throw std::bad_alloc();
-        m_pixels.reset(p);
+        std::unique_ptr<Color32[], FreePixels> pixels;
+        if (bytes >= kOwnPagesBytes) {
+            std::size_t length = 0;
+            Color32* p = MapPixels(bytes, length);
+            pixels = std::unique_ptr<Color32[], FreePixels>(p, FreePixels{length});
+        } else {
+            auto* p = static_cast<Color32*>(std::aligned_alloc(64, bytes));
+            if (!p)
+                throw std::bad_alloc();
+            pixels = std::unique_ptr<Color32[], FreePixels>(p, FreePixels{});
+        }
+        m_pixels = std::move(pixels);
         m_capacity = needed;
     }
     m_width = width;

@@ -12,7 +12,9 @@ namespace lumivane {
 // A 32-bit ARGB picture in memory and nothing else: no loading, no drawing beyond
 // filling. Rows are contiguous (stride == width) and the pixel store is 64-byte aligned
 // so the row loops of the drawing code vectorise. Resizing to a size that fits the
-// current allocation reuses it, so per-frame buffers keep their memory.
+// current allocation reuses it, so per-frame buffers keep their memory. Large pictures
+// (a screen, a photo) take whole pages of their own, which go back to the system as soon as
+// the picture is freed.
 class Bitmap32 {
 public:
     Bitmap32() = default;
@@ -48,10 +50,13 @@ public:
     friend bool operator==(const Bitmap32& a, const Bitmap32& b);
 
 private:
-    struct FreeAligned {
+    struct FreePixels {
+        FreePixels() noexcept : MappedBytes(0) {}
+        explicit FreePixels(std::size_t mappedBytes) noexcept : MappedBytes(mappedBytes) {}
         void operator()(Color32* p) const;
+        std::size_t MappedBytes;  // 0: from the heap; else the length of its own pages
     };
-    std::unique_ptr<Color32[], FreeAligned> m_pixels;
+    std::unique_ptr<Color32[], FreePixels> m_pixels;
     std::size_t m_capacity = 0;  // in pixels
     int m_width = 0;
     int m_height = 0;

@@ -34,6 +34,15 @@ void RecycleBitmap(Bitmap32&& bitmap)
     }
 }
 
+void ReleaseRecycledBitmaps()
+{
+    std::vector<Bitmap32> released;
+    {
+        std::lock_guard lock(g_mutex);
+        released.swap(Pool());
+    }
+}
+
 void SizeFromPool(Bitmap32& bitmap, int width, int height)
 {
     const std::size_t needed = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));

@@ -11,6 +11,10 @@ namespace lumivane {
 
 // Keeps the bitmap's memory for reuse (a few bitmaps at most; the smallest are dropped).
 void RecycleBitmap(Bitmap32&& bitmap);
+// Frees every store kept for reuse. The saver calls it when a transition has ended: the
+// next one comes seconds later, and a screen's worth of stores for five pictures is too
+// much to keep in the meantime (taking fresh pages is cheap, Bitmap32).
+void ReleaseRecycledBitmaps();
 // Makes `bitmap` width x height, reusing a recycled store when its own is too small.
 // The content is unspecified afterwards.
 void SizeFromPool(Bitmap32& bitmap, int width, int height);

@@ -18,6 +18,7 @@
 #include "platform/JpegDecoder.h"
 #include "display/SystemColors.h"
 #include "package/Extract.h"
+#include "package/PackageFile.h"
 #include "package/TempFolder.h"
 
 namespace lumivane {
@@ -107,7 +108,7 @@ void MaskPicture(Bitmap32& picture, const Bitmap32& mask, SourceAlpha alpha)
 // larger than the screen is decoded at the smallest scale that still covers the rectangle
 // it is shown in; everything else at its own size. `ownSize` is the picture's own upright
 // size, which its placement follows whatever size it was decoded at.
-bool DecodeForScreen(const std::vector<std::uint8_t>& bytes, const std::string& hint, Size screen, std::int32_t mode,
+bool DecodeForScreen(std::span<const std::uint8_t> bytes, const std::string& hint, Size screen, std::int32_t mode,
                      Bitmap32& out, Size& ownSize)
 {
     const std::optional<Size> upright = JpegUprightSize(bytes);
@@ -122,6 +123,27 @@ bool DecodeForScreen(const std::vector<std::uint8_t>& bytes, const std::string& 
         return false;
     ownSize = out.GetSize();
     return true;
+}
+
+// A picture stored as it is (not compressed) in the package is decoded from the package's
+// own pages, mapped: reading it into fresh memory first would cost more than decoding it.
+// The checks of a read apply: a block larger than the decoders take, or whose head they
+// refuse, is refused; a cancelled read is cancelled. Nothing when the block cannot be
+// mapped, and the caller reads it the usual way.
+std::unique_ptr<MappedBlock> MapStoredPicture(const std::string& path, std::int64_t position, std::int64_t size,
+                                              const ExtractControl& control, ExtractResult& result)
+{
+    result = ExtractResult::Done;
+    if (size <= 0 || (control.MaxSize > 0 && size > control.MaxSize))
+        return nullptr;
+    auto block = std::make_unique<MappedBlock>(path, position, size);
+    if (!block->IsMapped())
+        return nullptr;
+    if (control.Cancelled && control.Cancelled())
+        result = ExtractResult::Cancelled;
+    else if (control.AcceptHead && !control.AcceptHead(block->Bytes().first(std::min(block->Bytes().size(), kBlockHeadSize))))
+        result = ExtractResult::Refused;
+    return block;
 }
 
 }  // namespace
@@ -162,17 +184,23 @@ std::int32_t TransitionSpeed(std::int32_t itemSpeed, std::int32_t generalSpeed)
 
 struct Composer::ItemData {
     MemoryStream Stream;
+    // A picture stored as it is in the package: its bytes mapped, Stream stays empty.
+    std::unique_ptr<MappedBlock> Mapped;
     std::string WorkFile;
-    bool FromStream = false;       // the bytes are in Stream, else in WorkFile
+    bool FromStream = false;       // the bytes are in Stream (or Mapped), else in WorkFile
     bool WorkFileWritten = false;  // deleted once the item is done with
 
     ItemData() = default;
     ItemData(const ItemData&) = delete;
     ItemData& operator=(const ItemData&) = delete;
     ItemData(ItemData&& other) noexcept
-        : Stream(std::move(other.Stream)), WorkFile(std::move(other.WorkFile)), FromStream(other.FromStream),
-          WorkFileWritten(std::exchange(other.WorkFileWritten, false))
+        : Stream(std::move(other.Stream)), Mapped(std::move(other.Mapped)), WorkFile(std::move(other.WorkFile)),
+          FromStream(other.FromStream), WorkFileWritten(std::exchange(other.WorkFileWritten, false))
     {
+    }
+    std::span<const std::uint8_t> Bytes() const
+    {
+        return Mapped ? Mapped->Bytes() : std::span<const std::uint8_t>(Stream.Bytes());
     }
     // The work file goes when the item is done with, shown or failed alike; a video clip
     // hands it to its player, which deletes it.
@@ -225,8 +253,6 @@ void Composer::PrefetchItem(std::int32_t index)
     prefetch->Index = index;
     prefetch->ScreenSize = m_screens[screen].FormSize();
     prefetch->Mode = SizeModeOf(*item);
-    // The previous picture's memory, when a prefetch handed it back, takes the next one.
-    prefetch->Picture = std::move(m_spare);
     Prefetch* target = prefetch.get();
     const std::shared_ptr<std::atomic<bool>> stop = m_stopPrefetch;
     prefetch->Done = std::async(std::launch::async, [target, stop, hint, path = m_tables.PackagePath,
@@ -234,12 +260,20 @@ void Composer::PrefetchItem(std::int32_t index)
                                                      compressed = item->CompressedSize > 0, size = item->Size,
                                                      storedSize = item->CompressedSize] {
         try {
+            const ExtractControl control = PictureBlockControl(hint, [stop] { return stop->load(); });
+            ExtractResult mapped = ExtractResult::Done;
+            const std::unique_ptr<MappedBlock> block =
+                compressed ? nullptr : MapStoredPicture(path, position, size, control, mapped);
             MemoryStream stream;
-            if (ExtractBlockToStream(stream, path, compressed, size, storedSize, position,
-                                     PictureBlockControl(hint, [stop] { return stop->load(); })) != ExtractResult::Done)
+            if (block) {
+                if (mapped != ExtractResult::Done)
+                    return false;
+            } else if (ExtractBlockToStream(stream, path, compressed, size, storedSize, position, control) !=
+                       ExtractResult::Done) {
                 return false;
-            return DecodeForScreen(stream.Bytes(), hint, target->ScreenSize, target->Mode, target->Picture,
-                                   target->OwnSize);
+            }
+            const std::span<const std::uint8_t> bytes = block ? block->Bytes() : std::span<const std::uint8_t>(stream.Bytes());
+            return DecodeForScreen(bytes, hint, target->ScreenSize, target->Mode, target->Picture, target->OwnSize);
         } catch (...) {
             return false;
         }
@@ -258,17 +292,14 @@ bool Composer::TakePrefetched(std::int32_t index, const TSaverItem& item, int sc
         m_stopPrefetch->store(true);
         prefetch->Done.wait();
         m_stopPrefetch = std::make_shared<std::atomic<bool>>(false);
-        m_spare = std::move(prefetch->Picture);
         return false;
     }
     // A failed read or decode is done again, as if nothing had been read ahead.
-    if (!prefetch->Done.get()) {
-        m_spare = std::move(prefetch->Picture);
+    if (!prefetch->Done.get())
         return false;
-    }
-    std::swap(MemImage, prefetch->Picture);
+    // The previous picture goes: between items only the shown and the next one are kept.
+    MemImage = std::move(prefetch->Picture);
     PictureSize = prefetch->OwnSize;
-    m_spare = std::move(prefetch->Picture);
     return true;
 }
 
@@ -290,7 +321,10 @@ void Composer::LoadImage(std::int32_t index, bool desktopStart)
         Trace("LoadImage: item skipped");
     }
     ShowDirectly = false;
+    // The composition surfaces live for one call; every screen keeps what it shows itself.
     m_surfaceReady.fill(false);
+    for (Bitmap32& surface : m_surfaces)
+        surface = Bitmap32{};
     Lap("Time taken to end LoadImage: ");
 }
 
@@ -436,6 +470,17 @@ Composer::ItemData Composer::ReadItemData(std::int32_t index, const TSaverItem& 
             throw ItemFailed{};
     } else if (!CreateGraphicForExtension(item.Type).empty() || IsFlashType(item.Type)) {
         data.FromStream = true;
+        // A GIF's reader keeps its bytes for the animation, so it takes them as a stream.
+        const std::string hint = CreateGraphicForExtension(item.Type);
+        if (!compressed && !hint.empty() && hint != "GIF") {
+            ExtractResult mapped = ExtractResult::Done;
+            data.Mapped = MapStoredPicture(m_tables.PackagePath, position, item.Size, control, mapped);
+            if (data.Mapped) {
+                if (mapped != ExtractResult::Done)
+                    throw ItemFailed{};
+                return data;
+            }
+        }
         if (ExtractBlockToStream(data.Stream, m_tables.PackagePath, compressed, item.Size, item.CompressedSize,
                                  position, control) != ExtractResult::Done)
             throw ItemFailed{};
@@ -464,8 +509,8 @@ Composer::PictureKind Composer::DecodePictureItem(const TSaverItem& item, ItemDa
     if (!m_prefetched) {
         bool decoded = false;
         if (data.FromStream) {
-            decoded = DecodeForScreen(data.Stream.Bytes(), hint, m_screens[m_target].FormSize(), SizeModeOf(item),
-                                      MemImage, PictureSize);
+            decoded = DecodeForScreen(data.Bytes(), hint, m_screens[m_target].FormSize(), SizeModeOf(item), MemImage,
+                                      PictureSize);
         } else {
             decoded = DecodePicture(data.WorkFile, MemImage) && !MemImage.IsEmpty();
             PictureSize = MemImage.GetSize();

@@ -224,7 +224,6 @@ private:
     std::uint32_t m_lapStart = 0;
     std::unique_ptr<Prefetch> m_prefetch;
     bool m_prefetched = false;  // MemImage holds the prefetched picture of this LoadImage
-    Bitmap32 m_spare;           // a picture's memory, for the next prefetch
     std::shared_ptr<std::atomic<bool>> m_stopPrefetch = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -29,16 +29,39 @@ void Screen::ShowDesktop()
 {
     const Size size = FormSize();
     m_buffer.SetSize(size.Width, size.Height);
+    m_desktopOwed = true;
+}
+
+void Screen::TakeDesktopNow() const
+{
+    if (!m_desktopOwed)
+        return;
+    m_desktopOwed = false;
     CopyDesktopPicture(m_buffer, m_monitorIndex);
     m_buffer.SetAlpha(255);
 }
 
+const Bitmap32& Screen::Buffer() const
+{
+    TakeDesktopNow();
+    return m_buffer;
+}
+
+Bitmap32& Screen::Buffer()
+{
+    TakeDesktopNow();
+    return m_buffer;
+}
+
 void Screen::Show(const Bitmap32& frame)
 {
-    if (m_buffer.GetSize() == frame.GetSize() || m_buffer.IsEmpty())
+    if (m_buffer.GetSize() == frame.GetSize() || m_buffer.IsEmpty()) {
+        m_desktopOwed = false;
         m_buffer = frame;
-    else
-        Draw(m_buffer, {0, 0}, frame, DrawMode::Opaque);
+    } else {
+        // Where the frame does not reach, the buffer keeps what it showed.
+        Draw(Buffer(), {0, 0}, frame, DrawMode::Opaque);
+    }
     Invalidate();
 }
 
@@ -80,6 +103,7 @@ void Screen::Release()
     m_form = nullptr;
     m_background = Bitmap32{};
     m_buffer = Bitmap32{};
+    m_desktopOwed = false;
     m_lastFrame = Bitmap32{};
     m_handler = PaintHandler::Normal;
 }
@@ -132,6 +156,12 @@ void Screens::AddSecondaryScreen(int index, ScreenWindow* form)
     screen.PrepareDXRecord(index);
     SelectDXRecord(0);
     CurrentDXScreen = 0;
+}
+
+void Screens::TakeOwedDesktops()
+{
+    for (int i = 0; i < ScreenCount; ++i)
+        (*this)[i].TakeDesktopNow();
 }
 
 void Screens::PrepareLastFrames()
@@ -265,6 +295,8 @@ void Screens::RestoreNormalPaintHandlers()
 {
     for (Screen& screen : m_screens)
         screen.SetHandler(PaintHandler::Normal);
+    // Only the transition handlers paint from the copy.
+    m_paintScratch = Bitmap32{};
 }
 
 void Screens::InvalidateAll()

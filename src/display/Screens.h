@@ -87,16 +87,22 @@ public:
     // The background every composition of this screen is drawn over.
     Bitmap32& Background() { return m_background; }
     const Bitmap32& Background() const { return m_background; }
-    // What the window shows.
-    const Bitmap32& Buffer() const { return m_buffer; }
-    Bitmap32& Buffer() { return m_buffer; }
+    // What the window shows (the desktop copy is taken here when it is still owed).
+    const Bitmap32& Buffer() const;
+    Bitmap32& Buffer();
     // The old picture of the screen's next transition.
     const Bitmap32& LastFrame() const { return m_lastFrame; }
     TDXRecord& DXRecord() { return m_dxRecord; }
     const TDXRecord& DXRecord() const { return m_dxRecord; }
 
-    // The buffer takes the window's size and shows the monitor's desktop unchanged.
+    // The buffer takes the window's size and shows the monitor's desktop unchanged. The
+    // copy of the desktop is owed until the buffer is first looked at or TakeDesktopNow
+    // runs, and is never taken when a frame covering the whole buffer comes first: the
+    // first picture of a run usually does, and grabbing a screen's worth of pixels from
+    // the display server is one of the dearest steps of the start.
     void ShowDesktop();
+    // Takes the owed desktop copy now (before the windows cover the monitors).
+    void TakeDesktopNow() const;
     // The buffer shows frame (drawn at (0,0) when the sizes differ, the buffer keeping its
     // own) and a repaint is scheduled.
     void Show(const Bitmap32& frame);
@@ -121,7 +127,8 @@ private:
     Rect m_monitor;
     int m_monitorIndex = 0;
     Bitmap32 m_background;
-    Bitmap32 m_buffer;
+    mutable Bitmap32 m_buffer;
+    mutable bool m_desktopOwed = false;
     Bitmap32 m_lastFrame;
     TDXRecord m_dxRecord;
     PaintHandler m_handler = PaintHandler::Normal;
@@ -163,6 +170,9 @@ public:
     void DecideScreenCount(bool disableTwoMonitors);
     // Start-up step 4, per secondary screen once its form exists and is shown.
     void AddSecondaryScreen(int screen, ScreenWindow* form);
+    // The end of the start, before the main window is shown: every desktop copy a screen
+    // still owes (no picture covered it) is taken.
+    void TakeOwedDesktops();
     // Start-up step 5, after the overlays exist: screen 0's last frame transparent black and
     // the others opaque black.
     void PrepareLastFrames();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,36 @@ std::size_t PackageFile::ReadSomeAt(std::int64_t position, void* buffer, std::si
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+MappedBlock::MappedBlock(const std::string& path, std::int64_t position, std::int64_t size) noexcept
+{
+    if (size <= 0)
+        return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && RangeFits(position, size, info.st_size)) {
+        const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+        const std::int64_t start = position / page * page;
+        const auto length = static_cast<std::size_t>(position - start + size);
+        void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+        if (mapping != MAP_FAILED) {
+            // The whole block is about to be read: ask for it at once rather than a page per fault.
+            ::madvise(mapping, length, MADV_WILLNEED);
+            m_mapping = mapping;
+            m_length = length;
+            m_bytes = std::span(static_cast<const std::uint8_t*>(mapping) + (position - start), static_cast<std::size_t>(size));
+        }
+    }
+    ::close(fd);
+}
+
+MappedBlock::~MappedBlock()
+{
+    if (m_mapping)
+        ::munmap(m_mapping, m_length);
 }
 
 }  // namespace lumivane

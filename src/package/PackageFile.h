@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace lumivane {
@@ -28,6 +29,26 @@ public:
 private:
     int m_fd = -1;
     std::int64_t m_length = 0;
+};
+
+// A stored range of a file mapped read-only: the bytes are the system's cached pages of
+// the file, nothing is read into memory of the process's own and nothing is copied. Empty
+// when the range does not lie inside the file or cannot be mapped; the caller then reads it
+// the usual way. The file is not kept open; the mapping lives until the block goes.
+class MappedBlock {
+public:
+    MappedBlock(const std::string& path, std::int64_t position, std::int64_t size) noexcept;
+    ~MappedBlock();
+    MappedBlock(const MappedBlock&) = delete;
+    MappedBlock& operator=(const MappedBlock&) = delete;
+
+    bool IsMapped() const { return m_mapping != nullptr; }
+    std::span<const std::uint8_t> Bytes() const { return m_bytes; }
+
+private:
+    void* m_mapping = nullptr;
+    std::size_t m_length = 0;
+    std::span<const std::uint8_t> m_bytes;
 };
 
 // True when [position, position + size) lies inside [0, limit); all values 64-bit, negative

@@ -123,7 +123,7 @@ bool ReadFrames(QIODevice& device, const QByteArray& format, const AnimationLimi
     return true;
 }
 
-QByteArray Wrap(const std::vector<std::uint8_t>& bytes)
+QByteArray Wrap(std::span<const std::uint8_t> bytes)
 {
     // No copy: the bytes outlive the reader within each call.
     return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -131,7 +131,7 @@ QByteArray Wrap(const std::vector<std::uint8_t>& bytes)
 
 }  // namespace
 
-bool DecodePicture(const std::vector<std::uint8_t>& bytes, Bitmap32& out, const std::string& formatHint)
+bool DecodePicture(std::span<const std::uint8_t> bytes, Bitmap32& out, const std::string& formatHint)
 {
     QByteArray data = Wrap(bytes);
     QBuffer buffer(&data);
@@ -145,7 +145,7 @@ bool DecodePicture(const std::vector<std::uint8_t>& bytes, Bitmap32& out, const 
     return ReadStill(buffer, FormatFromHint(formatHint), out);
 }
 
-bool DecodePicture(const std::vector<std::uint8_t>& bytes, Bitmap32& out, const std::string& formatHint, Size wanted)
+bool DecodePicture(std::span<const std::uint8_t> bytes, Bitmap32& out, const std::string& formatHint, Size wanted)
 {
     if (DecodeJpeg(bytes, out, wanted))
         return true;

@@ -19,11 +19,11 @@ namespace lumivane {
 // `formatHint` is a file extension with or without the dot ("GIF", ".jpg"), compared
 // without regard to case; empty lets the reader recognise the format from the content. A
 // hint the content contradicts does not stop the content's own format from being used.
-bool DecodePicture(const std::vector<std::uint8_t>& bytes, Bitmap32& out, const std::string& formatHint = {});
+bool DecodePicture(std::span<const std::uint8_t> bytes, Bitmap32& out, const std::string& formatHint = {});
 // The same, for a picture that will be shown at `wanted` (upright) or smaller: a JPEG is
 // then decoded at the smallest scale of the decoder that still covers `wanted` in both
 // directions (never larger than the picture). Other formats decode at their full size.
-bool DecodePicture(const std::vector<std::uint8_t>& bytes, Bitmap32& out, const std::string& formatHint, Size wanted);
+bool DecodePicture(std::span<const std::uint8_t> bytes, Bitmap32& out, const std::string& formatHint, Size wanted);
 // The file's extension, when it has one, is the hint.
 bool DecodePicture(const std::string& path, Bitmap32& out);
 

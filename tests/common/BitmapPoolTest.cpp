@@ -30,5 +30,19 @@ TEST(BitmapPool, ARecycledStoreIsGivenOutAgainSmallestFittingFirst)
     EXPECT_EQ(needsLarge.Bits(), own);
 }
 
+TEST(BitmapPool, ReleasedStoresAreNotGivenOutAgain)
+{
+    Bitmap32 picture(64, 64);
+    RecycleBitmap(std::move(picture));
+    ReleaseRecycledBitmaps();
+    Bitmap32 fresh;
+    SizeFromPool(fresh, 64, 64);
+    EXPECT_EQ(fresh.Capacity(), 64u * 64u);  // its own new store, not one from the pool
+    RecycleBitmap(std::move(fresh));
+    Bitmap32 again;
+    SizeFromPool(again, 8, 8);
+    EXPECT_EQ(again.Capacity(), 64u * 64u);  // recycling goes on after a release
+}
+
 }  // namespace
 }  // namespace lumivane

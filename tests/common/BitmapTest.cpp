@@ -15,6 +15,42 @@ TEST(Bitmap32, ResizingWithinTheAllocationKeepsTheMemory)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bitmap.Bits()) % 64, 0u);
 }
 
+// Small pictures live on the heap, large ones (a screen) in pages of their own; copies,
+// moves and resizes between the two kinds keep the pixels and free each store its own way
+// (a sanitized run reports a store freed the wrong way).
+TEST(Bitmap32, SmallAndScreenSizedStoresMixFreely)
+{
+    const Size sizes[] = {{8, 4}, {511, 511}, {512, 512}, {1920, 1080}};
+    const auto fill = [](Bitmap32& bitmap, Color32 seed) {
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x)
+                bitmap.SetPixel(x, y, seed ^ static_cast<Color32>(y * 4099 + x));
+    };
+    for (const Size from : sizes) {
+        for (const Size to : sizes) {
+            SCOPED_TRACE(testing::Message() << from.Width << "x" << from.Height << " -> " << to.Width << "x" << to.Height);
+            Bitmap32 source(from.Width, from.Height);
+            fill(source, 0xFF000000u);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(source.Bits()) % 64, 0u);
+
+            Bitmap32 target(to.Width, to.Height);
+            fill(target, 0x80000000u);
+            target = source;
+            EXPECT_EQ(target, source);
+
+            Bitmap32 moved(to.Width, to.Height);
+            moved = std::move(target);
+            EXPECT_EQ(moved, source);
+
+            moved.SetSize(to.Width, to.Height);
+            fill(moved, 0x11000000u);
+            Bitmap32 expected(to.Width, to.Height);
+            fill(expected, 0x11000000u);
+            EXPECT_EQ(moved, expected);
+        }
+    }
+}
+
 TEST(Bitmap32, SetAlphaKeepsTheColourChannels)
 {
     Bitmap32 bitmap(2, 1);

@@ -62,6 +62,34 @@ protected:
     Screens screens;
 };
 
+// Copying the desktop is dear: it is taken only for a screen whose buffer still shows it
+// when the start ends (or when something looks at it first), never for one that a picture
+// covered whole before.
+TEST_F(ThreeScreens, TheDesktopIsCopiedOnlyWhereNoPictureCoveredIt)
+{
+    std::vector<int> copied;
+    SetDesktopPictureProvider([&copied](Bitmap32& picture, int index, const Rect& monitor) {
+        copied.push_back(index);
+        picture.SetSize(monitor.Width(), monitor.Height());
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                picture.SetPixel(x, y, FakeMonitors::DesktopPixel(index, x, y));
+        return true;
+    });
+    screens[0].Show(Solid(40, 30, Rgb(200, 0, 0)));
+    screens[2].Show(Solid(10, 10, Rgb(0, 0, 200)));  // the desktop stays around it
+    EXPECT_EQ(copied, (std::vector<int>{2}));
+    screens.TakeOwedDesktops();
+    screens.TakeOwedDesktops();
+    EXPECT_EQ(copied, (std::vector<int>{2, 1}));
+
+    EXPECT_EQ(screens[0].Buffer().Pixel(39, 29), Rgb(200, 0, 0));
+    EXPECT_EQ(screens[1].Buffer().Pixel(39, 29), FakeMonitors::DesktopPixel(1, 39, 29));
+    EXPECT_EQ(screens[2].Buffer().Pixel(5, 5), Rgb(0, 0, 200));
+    EXPECT_EQ(screens[2].Buffer().Pixel(15, 5), FakeMonitors::DesktopPixel(2, 15, 5));
+    EXPECT_EQ(copied.size(), 2u);
+}
+
 TEST_F(ThreeScreens, StartUpShowsEachDesktopAndPreparesRecordsThatAreNeverReady)
 {
     EXPECT_EQ(screens.ScreenCount, 3);

@@ -10,13 +10,17 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 #include "SoundSink.h"
 #include "common/Geometry.h"
 #include "pack/PackageWriter.h"
+#include "swfgen/SwfWriter.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
 #include "XServer.h"
@@ -265,20 +269,26 @@ protected:
         return {attributes.width, attributes.height};
     }
 
-    // Whether the window shows a pixel of the colour (0xRRGGBB) at its centre.
-    bool ShowsAtCentre(Window window, unsigned long rgb)
+    // The colour (0xRRGGBB) the window shows at (x, y), counted from its centre when
+    // `fromCentre`; nothing while the window is not viewable.
+    std::optional<unsigned long> PixelOf(Window window, int x, int y, bool fromCentre = false)
     {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_x, window, &attributes) || attributes.map_state != IsViewable)
-            return false;
-        const Size size{attributes.width, attributes.height};
-        XImage* image = XGetImage(m_x, window, size.Width / 2, size.Height / 2, 1, 1, AllPlanes, ZPixmap);
+            return std::nullopt;
+        if (fromCentre) {
+            x += attributes.width / 2;
+            y += attributes.height / 2;
+        }
+        XImage* image = XGetImage(m_x, window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image)
-            return false;
+            return std::nullopt;
         const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
-        return pixel == rgb;
+        return pixel;
     }
+    // Whether the window shows a pixel of the colour (0xRRGGBB) at its centre.
+    bool ShowsAtCentre(Window window, unsigned long rgb) { return PixelOf(window, 0, 0, true) == rgb; }
 
     // Waits until the engine's window fills the host.
     Window WaitForEmbedding(Window host)
@@ -312,6 +322,19 @@ TEST_F(HostWindowTest, TheShowFillsTheHostWindowFollowsItsSizeAndEndsWithIt)
     XResizeWindow(m_x, host, 200, 300);
     XSync(m_x, False);
     EXPECT_TRUE(WaitUntil([&] { return SizeOf(child) == (Size{200, 300}); }, kStartMs));
+    // The show is composed again at the new size, not stretched: every item is wider than
+    // tall or square, so fitted into 200 x 300 it leaves the top rows to the background,
+    // while a 320 x 240 frame stretched over the window would fill them.
+    const auto itemColour = [](std::optional<unsigned long> pixel) {
+        return pixel == 0xFF0000u || pixel == 0x0000FFu || pixel == 0x00FF00u;
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto top = PixelOf(child, 100, 4);
+            return top && !itemColour(top) && itemColour(PixelOf(child, 0, 0, true));
+        },
+        kStartMs))
+        << m_trace;
 
     // The host owns the input: the saver grabs nothing, and keys do not end it.
     EXPECT_EQ(XGrabKeyboard(m_x, host, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
@@ -362,6 +385,75 @@ TEST_F(HostWindowTest, AWindowThatDoesNotExistFailsWithAMessage)
     ASSERT_TRUE(m_engine.waitForFinished(kEndMs));
     EXPECT_EQ(m_engine.exitCode(), 1);
     EXPECT_TRUE(m_engine.readAllStandardError().contains("cannot show the saver in the window 0x7ffffff"));
+}
+
+// A process that still runs (a zombie has ended).
+bool Running(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
+
+// The child of `parent` that runs `name`; 0 when there is none.
+pid_t ChildNamed(pid_t parent, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || line.substr(open + 1, close - open - 1) != name)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            return static_cast<pid_t>(std::stoi(line.substr(0, open)));
+    }
+    return 0;
+}
+
+// The Flash host plays in the saver's panel and never outlives the saver, whether the saver
+// ends in order or is killed.
+TEST_F(HostWindowTest, TheFlashHostEndsWithTheSaverHoweverTheSaverEnds)
+{
+    const std::string host = std::filesystem::path(LUMIVANE_ENGINE_PATH).parent_path() / "lumivane-flash";
+    if (::access(host.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "lumivane-flash is not built";
+    qputenv("LUMIVANE_FLASH_HOST", QByteArray::fromStdString(host));
+    SwfMovieSpec movie;
+    movie.Width = 160;
+    movie.Height = 120;
+    movie.FrameCount = 48;  // loops until the saver ends
+    pack::PackageDescription d;
+    d.Texts.SaverName = "Flash End Test";
+    d.Trailer.Seconds = 600;
+    d.Items.push_back(pack::ItemFromBytes(WriteSwfMovie(movie), ".SWF"));
+    d.Items.push_back(pack::ItemFromBytes(pack::MakePicture(64, 48, 0xFFFF0000), ".PNG"));
+    const std::string saver = Path("flash.scr");
+    pack::WritePackage(d, saver, LUMIVANE_ENGINE_PATH);
+
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        m_trace.clear();
+        Start({QStringLiteral("/s")}, s_server->Name(), {}, saver);
+        // A browser engine that starts on a busy machine takes its time.
+        ASSERT_TRUE(WaitUntil([&] { return WaitForTrace("to its first frame"); }, 4 * kStartMs)) << m_trace;
+        const pid_t flash = ChildNamed(static_cast<pid_t>(m_engine.processId()), "lumivane-flash");
+        ASSERT_NE(flash, 0) << "no lumivane-flash under the saver";
+        Signal(signal);
+        if (signal == SIGTERM) {
+            ExpectCleanEnd();
+        } else {
+            ASSERT_TRUE(m_engine.waitForFinished(kEndMs));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !Running(flash); }, kEndMs)) << "lumivane-flash outlived the saver";
+    }
+    qunsetenv("LUMIVANE_FLASH_HOST");
 }
 
 }  // namespace

@@ -212,7 +212,14 @@ TEST_F(WindowedRunTest, TheShowPlaysInAWindowOfItsSizeUntilEscQOrTheCloseButton)
         EXPECT_TRUE(WaitUntil([&] { return ShowsAtCentre(window, 0xFF0000); }, kStartMs)) << m_trace;
 
         // A click and a key that would end a screen saver: the show goes on to its next item.
-        if (c.By != End::CloseButton) {
+        // Or, while the first picture stays, the window is resized: the show's screen takes
+        // the new size and the picture is composed again at it.
+        if (c.By == End::CloseButton) {
+            XResizeWindow(m_x, window, 300, 400);
+            XSync(m_x, False);
+            EXPECT_TRUE(WaitUntil([&] { return CountInTrace("Screen size 300 x 400") == 1; }, kStartMs)) << m_trace;
+            EXPECT_TRUE(WaitUntil([&] { return ShowsAtCentre(window, 0xFF0000); }, kStartMs)) << m_trace;
+        } else {
             const std::size_t shown = CountInTrace("Time taken to end LoadImage");
             Type(window, "a");
             ASSERT_TRUE(WaitUntil([&] { return CountInTrace("Time taken to end LoadImage") > shown; }, kStartMs))

@@ -2,6 +2,7 @@
 
 #include "pack/PackageWriter.h"
 #include "package/Extract.h"
+#include "package/PackageFile.h"
 #include "package/PackageReader.h"
 #include "package/TempFolder.h"
 
@@ -66,6 +67,31 @@ TEST_F(Blocks, RawAndCompressed)
     // Size 0 of a raw block means the length of the whole file.
     EXPECT_EQ(ToStream(false, 0, 0, 0).size(), std::size_t(m_fileSize));
     EXPECT_EQ(ToStream(false, 0, 0, m_rawPosition), BytesOf("abcdefghijTAIL"));
+}
+
+// A stored block mapped in place gives exactly its bytes at any position, also one that
+// is not on a page boundary; a range that leaves the file maps nothing (the caller reads).
+TEST_F(Blocks, StoredBlocksMapInPlace)
+{
+    struct Case {
+        std::int64_t Position;
+        std::int64_t Size;
+        bool Mapped;
+    };
+    const Case cases[] = {{m_rawPosition, 10, true}, {0, 4, true}, {m_rawPosition, 14, true},
+                          {m_rawPosition, 15, false}, {-1, 4, false}, {m_fileSize, 1, false}, {0, 0, false}};
+    const Bytes file = ToStream(false, 0, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Position << " + " << c.Size);
+        const MappedBlock block(m_path, c.Position, c.Size);
+        ASSERT_EQ(block.IsMapped(), c.Mapped);
+        if (c.Mapped)
+            EXPECT_EQ(Bytes(block.Bytes().begin(), block.Bytes().end()),
+                      Bytes(file.begin() + c.Position, file.begin() + c.Position + c.Size));
+        else
+            EXPECT_TRUE(block.Bytes().empty());
+    }
+    EXPECT_FALSE(MappedBlock(m_folder.File("missing.bin"), 0, 4).IsMapped());
 }
 
 TEST_F(Blocks, ErrorsAreSwallowed)

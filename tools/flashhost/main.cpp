@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <string>
@@ -292,12 +293,12 @@ private:
             }
             m_pendingMovie = static_cast<qsizetype>(length);
         } else if (verb == "play") {
-            m_page.runJavaScript("lumivanePlay()");
+            m_page.runJavaScript("window.lumivanePlay && lumivanePlay()");
         } else if (verb == "stop") {
-            m_page.runJavaScript("lumivaneStop()");
+            m_page.runJavaScript("window.lumivaneStop && lumivaneStop()");
         } else if (verb == "unload") {
             m_stopped = true;
-            m_page.runJavaScript("lumivaneUnload()");
+            m_page.runJavaScript("window.lumivaneUnload && lumivaneUnload()");
         } else if (verb == "mute" && f.size() == 2) {
             SetMuted(f[1] == "1");
         } else if (verb == "size" && f.size() == 3) {
@@ -397,6 +398,15 @@ QString DefaultRuffleFolder()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+        if (argv[1][2] == 'v')
+            std::printf("lumivane-flash %s\n", LUMIVANE_VERSION);
+        else
+            std::printf("usage: lumivane-flash [--parent <X11 window id>] [--size <w> <h>] [--mute] [--ruffle <folder>]\n"
+                        "Plays Flash movies for the Lumivane engine, which starts it and talks to it on its\n"
+                        "standard input and output; it ends when its input closes.\n");
+        return 0;
+    }
     // The host never outlives the engine that started it, even when started by hand.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::signal(SIGPIPE, SIG_IGN);

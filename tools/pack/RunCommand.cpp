@@ -236,8 +236,8 @@ std::optional<std::string> ParseRunArguments(const std::vector<std::string>& arg
 
 int RunInWindow(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
-    // Mistakes in the manifest first, before anything is built or shown.
-    // Every error and warning at once, in the manifest's order.
+    // Mistakes in the manifest first, before anything is built or shown: every error and
+    // warning at once, in the manifest's order.
     const ManifestReading reading = ReadManifest(options.Manifest);
     if (!ReportManifest(options.Manifest, reading, err)) {
         const int errors = reading.ErrorCount();
@@ -274,10 +274,10 @@ int RunInWindow(const RunOptions& options, std::ostream& out, std::ostream& err)
     building.start();
     try {
         bool wasSaver = false;
-        EngineBytes(engine, &wasSaver);
+        EngineLength(engine, &wasSaver);
         if (wasSaver)
             err << "lumivane-pack: note: " << engine << " is a saver; its engine part is used\n";
-        WritePackage(description, saver, engine);
+        WritePackage(description, saver, engine, &err);
     } catch (const std::exception& error) {
         err << "lumivane-pack: " << error.what() << "\n";
         return 1;

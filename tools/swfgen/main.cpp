@@ -1,7 +1,7 @@
 // lumivane-swf: writes a small test movie (a coloured rectangle) for trying Flash items.
 //   lumivane-swf OUT.swf [--size WxH] [--fill RRGGBB] [--background RRGGBB] [--frames N]
 //                [--rate FPS] [--step PX] [--ending loop|stop|quit] [--compress none|zlib|lzma]
-//                [--tone HZ]
+//                [--tone HZ] [--flood COMMAND] [--open ADDRESS] [--load ADDRESS]
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,7 +16,9 @@ int Usage()
 {
     std::cerr << "usage: lumivane-swf OUT.swf [--size WxH] [--fill RRGGBB] [--background RRGGBB] [--frames N]\n"
                  "                    [--rate FPS] [--step PX] [--ending loop|stop|quit] [--compress none|zlib|lzma]\n"
-                 "                    [--tone HZ]\n";
+                 "                    [--tone HZ] [--flood COMMAND] [--open ADDRESS] [--load ADDRESS]\n"
+                 "  --flood sends the script command from every frame; --open asks for an address in the\n"
+                 "  movie's own window and --load loads one as a movie, on the first frame (repeatable)\n";
     return 2;
 }
 
@@ -48,6 +50,12 @@ int main(int argc, char** argv)
                 plan.FrameRate = static_cast<std::uint16_t>(std::stoul(value));
             } else if (option == "--tone") {
                 plan.ToneHz = static_cast<std::uint32_t>(std::stoul(value));
+            } else if (option == "--flood") {
+                plan.CommandEveryFrame = value;
+            } else if (option == "--open") {
+                plan.OpenOnFirstFrame.emplace_back(value, "");
+            } else if (option == "--load") {
+                plan.OpenOnFirstFrame.emplace_back(value, "_level1");
             } else if (option == "--step") {
                 plan.StepX = std::stoi(value);
             } else if (option == "--ending") {
