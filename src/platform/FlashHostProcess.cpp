@@ -11,40 +11,9 @@
 #include <csignal>
 
 #include "common/Trace.h"
+#include "swf/HostProtocol.h"
 
 namespace lumivane {
-namespace {
-
-// The protocol's escaping (swf/HostProtocol.h), repeated here in a few lines because the
-// platform layer links nothing above the common library.
-constexpr std::size_t kMaxLine = 64 * 1024;
-
-std::string Escape(const std::string& field)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : field) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> Fields(const QByteArray& line)
-{
-    std::vector<std::string> fields;
-    for (const QByteArray& part : line.split('\t'))
-        fields.push_back(QByteArray::fromPercentEncoding(part).toStdString());
-    return fields;
-}
-
-}  // namespace
 
 QString FlashHostProcess::FindHostProgram()
 {
@@ -104,9 +73,7 @@ void FlashHostProcess::Send(const std::vector<std::string>& fields)
 {
     if (m_process.state() != QProcess::Running)
         return;
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        line += (i ? "\t" : "") + Escape(fields[i]);
+    std::string line = HostLine(fields);
     line += '\n';
     m_process.write(line.data(), static_cast<qint64>(line.size()));
 }
@@ -151,10 +118,10 @@ void FlashHostProcess::ReadEvents()
     while ((end = m_pending.indexOf('\n')) >= 0) {
         const QByteArray line = m_pending.left(end);
         m_pending.remove(0, end + 1);
-        HandleEvent(Fields(line));
+        HandleEvent(HostFields(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))));
     }
     // A host that talks without end is cut off: the engine never buffers without bound.
-    if (static_cast<std::size_t>(m_pending.size()) > kMaxLine) {
+    if (static_cast<std::size_t>(m_pending.size()) > kMaxHostLine) {
         Trace("Flash host sent an overlong line; it is stopped");
         m_pending.clear();
         m_playing = false;
