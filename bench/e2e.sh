@@ -9,8 +9,9 @@
 #   fps            frames delivered in the busiest second of the transition (the centre
 #                  pixel's changes; a crossfade changes it every frame)
 #   CPU            CPU milliseconds per second while a still photo shows (seconds 2 to 5)
-#   peak, steady   peak resident memory, and resident memory at the end of the run, when
-#                  the second photo has been still for several seconds
+#   peak, steady   peak resident memory, and the largest resident memory in seconds 10 to
+#                  12, while the second photo stands still between its transition and the
+#                  next one (at the end of the run the next transition may have begun)
 #
 #   bench/e2e.sh [build dir, default build-cc] [runs, default 3]
 # Environment: E2E_DISPLAY (default :38), E2E_MULTI_DISPLAY (default :48), E2E_SECONDS (14),
@@ -92,7 +93,9 @@ measure() {
       END {
         fps = "-"
         if (transition) { fps = 0; for (s = 6; s <= 9; ++s) if (changes[s] > fps) fps = changes[s] }
-        printf "%d %s %d %d %d\n", first, fps, (cpu[5] - cpu[2]) / 3, hwm[last] / 1024, rss[last] / 1024
+        steady = 0
+        for (s = 10; s <= 12; ++s) if (rss[s] > steady) steady = rss[s]
+        printf "%d %s %d %d %d\n", first, fps, (cpu[5] - cpu[2]) / 3, hwm[last] / 1024, steady / 1024
       }'
 }
 

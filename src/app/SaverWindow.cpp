@@ -677,6 +677,9 @@ void TSSWindow::FormClose()
 void TSSWindow::EndRun()
 {
     m_session->EndedFromOutside = true;
+    // The banner shows only on the way out: closing it lets the end already under way go on.
+    if (CloseExitBanner())
+        return;
     if (!Modes().SaverMode) {
         // The settings dialog ends as its Close button ends it.
         close();

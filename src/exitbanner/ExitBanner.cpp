@@ -22,6 +22,7 @@ namespace lumivane {
 namespace {
 
 bool g_displayed = false;  // user-interface thread only; set once per run, never cleared
+TExitWindow* g_shown = nullptr;  // the banner while DisplayExitBanner shows it
 
 // A picture control with a click handler.
 class ClickablePicture final : public QLabel {
@@ -137,10 +138,20 @@ void DisplayExitBanner(const ExitBannerSource& source, const Rect& screen)
     try {
         TExitWindow window(picture, source.Url);
         window.PlaceOn(screen);
+        g_shown = &window;
         window.exec();
     } catch (const std::exception& error) {
         Trace(std::string("Exit banner not shown: ") + error.what());
     }
+    g_shown = nullptr;
+}
+
+bool CloseExitBanner()
+{
+    if (!g_shown)
+        return false;
+    g_shown->close();
+    return true;
 }
 
 bool ExitBannerDisplayed() { return g_displayed; }

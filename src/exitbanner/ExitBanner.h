@@ -66,6 +66,9 @@ inline constexpr int kCloseGlyphRight = 9;
 // show. Nothing is shown, and nothing reported, when the package has no banner or the
 // picture cannot be read.
 void DisplayExitBanner(const ExitBannerSource& source, const Rect& screen);
+// Closes the banner while DisplayExitBanner shows it, so that it returns, and tells whether
+// it was showing. A run ended from outside (a signal) ends without waiting for the viewer.
+bool CloseExitBanner();
 // Whether DisplayExitBanner has run in this process; the tests start a new run with Reset.
 bool ExitBannerDisplayed();
 void ResetExitBanner();

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -46,8 +47,9 @@ protected:
         m_temp = Path("tmp");
     }
 
-    // A saver of two pictures, red first, each shown for `seconds`.
-    void MakeSaver(int seconds)
+    // A saver of two pictures, red first, each shown for `seconds`; with an exit banner when
+    // asked.
+    void MakeSaver(int seconds, bool banner = false)
     {
         pack::PackageDescription d;
         d.Texts.SaverName = kSaverName;
@@ -58,6 +60,11 @@ protected:
         d.Texts.ExitUrl = "https://example.org/after";
         d.Items.push_back(pack::ItemFromBytes(pack::MakePicture(64, 48, 0xFFFF0000), ".PNG"));
         d.Items.push_back(pack::ItemFromBytes(pack::MakePicture(64, 48, 0xFF0000FF), ".BMP", true));
+        if (banner) {
+            d.ExitBanner.Data = pack::MakePicture(80, 40, 0xFF808080);
+            d.ExitBanner.Compressed = true;
+            d.Trailer.ExitBannerType = ".PNG";
+        }
         m_saver = Path("windowed.scr");
         pack::WritePackage(d, m_saver, LUMIVANE_ENGINE_PATH);
     }
@@ -251,6 +258,26 @@ TEST_F(WindowedRunTest, TheShowPlaysInAWindowOfItsSizeUntilEscQOrTheCloseButton)
         }
         EXPECT_FALSE(std::filesystem::exists(Path("https:"))) << "the exit address was opened";
     }
+}
+
+// The banner waits for its viewer; a signal does not: it closes the banner and the run ends
+// as a signal ends it anywhere else.
+TEST_F(WindowedRunTest, ASignalWhileTheExitBannerShowsEndsTheRun)
+{
+    MakeSaver(60, true);
+    Start(QStringLiteral("320x240"));
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = ShowWindow()) != 0; }, kStartMs)) << m_trace;
+    ASSERT_TRUE(WaitUntil([&] { return ShowsAtCentre(window, 0xFF0000); }, kStartMs)) << m_trace;
+    Type(window, "Escape");
+    ASSERT_TRUE(WaitUntil([&] { return CountInTrace("Displaying exit banner") == 1; }, kStartMs)) << m_trace;
+    ::kill(static_cast<pid_t>(m_engine.processId()), SIGTERM);
+    ASSERT_TRUE(m_engine.waitForFinished(kEndMs)) << m_trace;
+    m_trace += m_engine.readAllStandardError().toStdString();
+    EXPECT_EQ(m_engine.exitStatus(), QProcess::NormalExit) << m_trace;
+    EXPECT_EQ(m_engine.exitCode(), 0) << m_trace;
+    EXPECT_NE(m_trace.find("Form Close"), std::string::npos) << m_trace;
+    EXPECT_FALSE(std::filesystem::exists(Path("https:"))) << "the exit address was opened";
 }
 
 }  // namespace

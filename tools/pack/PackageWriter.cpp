@@ -359,7 +359,8 @@ void ApplyOverrides(Record& record, std::span<const FieldInfo<Record>> fields,
     }
 }
 
-bool HasBytes(const DataSource& source) { return source.MakeData || !source.DataFile.empty() || !source.Data.empty(); }
+// Data read or made when the writer comes to it: what the progress counts.
+bool FromOutside(const DataSource& source) { return source.MakeData || !source.DataFile.empty(); }
 
 // Hands the source's bytes to `take` in chunks of at most kChunkSize; a file is read one
 // chunk at a time. Stops early, returning false, once `stop` is set.
@@ -477,7 +478,7 @@ public:
         : m_sink(sink), m_pieces(std::move(pieces)), m_progress(progress)
     {
         m_total = std::size_t(std::count_if(m_pieces.begin(), m_pieces.end(),
-                                            [](const Piece& piece) { return HasBytes(*piece.Source); }));
+                                            [](const Piece& piece) { return FromOutside(*piece.Source); }));
     }
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
@@ -492,7 +493,7 @@ public:
         if (piece.What != what)
             throw std::logic_error("package pieces out of order: " + what + " for " + piece.What);
         LaunchAhead();
-        if (m_progress && HasBytes(*piece.Source)) {
+        if (m_progress && FromOutside(*piece.Source)) {
             const std::string& file = piece.Source->DataFile;
             m_progress(m_done++, m_total, file.empty() ? piece.What : file.substr(file.find_last_of('/') + 1));
         }

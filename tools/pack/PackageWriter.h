@@ -44,8 +44,9 @@ public:
 // Where the bytes of a block, a record or a named entry come from: held in memory (Data),
 // or read from a file (DataFile) or made (MakeData, e.g. a picture converted to another
 // format) only when the writer comes to them, so that a package of many large files never
-// has them all in memory. The first of MakeData, DataFile and Data that is set is used.
-// MakeData may run on a worker thread.
+// has them all in memory. The first of MakeData, DataFile and Data that is set is used
+// (with MakeData, DataFile may name what it is made from). MakeData may run on a worker
+// thread.
 struct DataSource {
     Bytes Data;
     std::string DataFile;
@@ -140,8 +141,9 @@ NamedSource NamedText(std::string name, const std::string& text);
 // An encoded picture of one colour (ARGB), for fixtures: format "PNG", "BMP", "JPG", "GIF".
 Bytes MakePicture(int width, int height, std::uint32_t argb, const char* format = "PNG");
 
-// Told before each piece of data is written: how many pieces went before, how many there
-// are with data, and the piece's file name (or its place in the description).
+// Told before each file (each source with DataFile or MakeData) is written: how many went
+// before, how many there are, and the file's name (or the piece's place in the
+// description).
 using WriteProgress = std::function<void(std::size_t done, std::size_t total, const std::string& name)>;
 
 // The package bytes. engineLength is the length of the program the package is appended

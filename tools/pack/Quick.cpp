@@ -179,6 +179,7 @@ std::optional<QuickItem> ReadItem(const QFileInfo& file, std::ostream& err)
     }
     const bool alpha = image.hasAlphaChannel();
     quick.Item = ItemFromBytes({}, alpha ? ".PNG" : ".JPG");
+    quick.Item.DataFile = path;  // names it in the progress
     quick.Item.MakeData = [path, alpha] {
         const QImage picture = DecodeUpright(path);
         if (picture.isNull())

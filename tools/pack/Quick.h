@@ -44,8 +44,9 @@ bool NaturalLess(const std::string& a, const std::string& b);
 // The caption a file name gives: its name without the extension, '_' as spaces.
 std::string CaptionFromFileName(const std::string& path);
 
-// Builds the description of the saver (reads every file; notes on skipped files and the
-// progress go to err). Throws PackError naming the file concerned.
+// Builds the description of the saver from the heads of the files (the files themselves
+// are read, and pictures of other formats converted, when the saver is written); notes on
+// skipped files and the progress go to err. Throws PackError naming the file concerned.
 PackageDescription DescribeQuickSaver(const QuickOptions& options, std::ostream& err);
 
 // Writes the saver; returns the exit status (1 with a message naming the file).
