@@ -47,9 +47,13 @@ Bitmap32 BackBufferOf(QWidget& window)
     if (!device || device->devType() != QInternal::Image)
         return {};
     auto* image = static_cast<QImage*>(device);
-    // Bitmap32's rows are contiguous and its alpha byte is ignored on the way to the screen,
-    // as RGB32 ignores it; a scaled or padded back buffer is not drawn on in place.
-    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0 || image->size() != window.size()
+    // Bitmap32's rows are contiguous, and its alpha byte is ignored on the way to an opaque
+    // window (X11's back buffers are premultiplied ARGB even for those, where Qt itself
+    // copies RGB32 pixels in unchanged); a scaled or padded back buffer is not drawn on.
+    const bool opaque = image->format() == QImage::Format_RGB32
+                        || (image->format() == QImage::Format_ARGB32_Premultiplied
+                            && !window.testAttribute(Qt::WA_TranslucentBackground));
+    if (!opaque || image->devicePixelRatio() != 1.0 || image->size() != window.size()
         || image->bytesPerLine() != static_cast<qsizetype>(image->width()) * 4)
         return {};
     return Bitmap32::Over(reinterpret_cast<Color32*>(image->bits()), image->width(), image->height());
