@@ -499,6 +499,8 @@ void TSSWindow::paintEvent(QPaintEvent* event)
         QWidget::paintEvent(event);
         return;
     }
+    if (m_show && m_show->PaintPresentedFrame())
+        return;
     QPainter painter(this);
     if (m_show)
         m_show->PaintMainWindow(painter);

@@ -28,7 +28,7 @@ namespace lumivane {
 ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTimer& slideTimer, FinishRequest finish,
                                FlashPlayerFactory flashPlayers)
     : m_mainWindow(mainWindow), m_session(session), m_slideTimer(slideTimer), m_finish(std::move(finish)),
-      m_composition(mainWindow, [this] { m_finish(true); }), m_mainScreen(mainWindow), m_show(*this),
+      m_composition(mainWindow, [this] { m_finish(true); }), m_mainScreen(mainWindow), m_mainPresenter(mainWindow), m_show(*this),
       m_flash(mainWindow, std::move(flashPlayers),
               FlashPlayback::Hooks{[this] { m_show.ShowNextItemNow(); }, [this] { RepaintScreens(); },
                                    [this](bool exit) { m_finish(exit); }, [this] { return m_session.Settings.Mute; },
@@ -193,6 +193,7 @@ void ShowController::Release()
     if (m_composer)
         m_composer->SetSlideAnimation(nullptr);
     m_animation.reset();
+    m_mainPresenter.Stop();
     m_screens.Release();
     m_forms.clear();
     m_overlays->FreeAnimatedOverlays();
@@ -207,19 +208,36 @@ void ShowController::StartTransitionFor(const TransitionRequest& request)
     const int target = m_screens.CurrentDXScreen;
     const QScreen* monitor = target >= 0 && target < monitors.size() ? monitors[target] : QGuiApplication::primaryScreen();
     m_transitions.SetDisplayRefreshRate(monitor && monitor->refreshRate() > 1 ? monitor->refreshRate() : 60.0);
-    const bool started = m_transitions.StartTransition(
-        [this](const Bitmap32& frame) {
-            m_screens.PresentTransitionFrameWithHook(frame);
-            // The worker waits for this hand-over, so the frame is on the glass before the
-            // next one is composed.
-            if (m_screens.CurrentDXScreen == 0)
-                m_mainWindow.repaint();
-            else if (auto* form = dynamic_cast<QWidget*>(m_screens[m_screens.CurrentDXScreen].Form()))
-                form->repaint();
-        },
-        *request.NewImage, effect, duration, {}, *request.OldImage, [this] { TransitionFinished(); });
+    const bool started = m_transitions.StartTransition([this](const Bitmap32& frame) { PresentTransitionFrame(frame); },
+                                                       *request.NewImage, effect, duration, {}, *request.OldImage,
+                                                       [this] { TransitionFinished(); });
     if (!started)
         TransitionFinished();
+}
+
+FramePresenter* ShowController::PresenterOf(int screen)
+{
+    if (screen == 0)
+        return &m_mainPresenter;
+    if (!Screens::IsValid(screen) || screen >= m_screens.ScreenCount)
+        return nullptr;
+    auto* form = dynamic_cast<ScreenWidget*>(m_screens[screen].Form());
+    return form ? &form->Presenter() : nullptr;
+}
+
+void ShowController::PresentTransitionFrame(const Bitmap32& frame)
+{
+    const int target = m_screens.CurrentDXScreen;
+    FramePresenter* presenter = PresenterOf(target);
+    if (!presenter) {
+        m_screens.PresentTransitionFrameWithHook(frame);
+        return;
+    }
+    // The worker waits for this hand-over, so the frame is on the glass before the next one
+    // is composed; the frame itself stays as the effect left it, so the worker restores only
+    // what the effect changed.
+    presenter->Present(frame, [this, target](Bitmap32& shown) { m_screens.DrawAnimatedOverlays(shown, true, target); });
+    m_screens.Overlays().RedrawOtherScreens(true, target);
 }
 
 void ShowController::TransitionFinished()
@@ -322,6 +340,20 @@ std::int32_t ShowController::CurrentItem() const { return m_composer ? m_compose
 
 void ShowController::RestorePaintHandlers()
 {
+    // A transition's frames went to the windows without passing through the screens'
+    // buffers: the screens that showed them take the last one, the finished picture with
+    // its overlays, as their picture again.
+    for (int screen = 0; screen < m_screens.ScreenCount; ++screen) {
+        FramePresenter* presenter = PresenterOf(screen);
+        if (!presenter || !presenter->Presenting())
+            continue;
+        presenter->Stop();
+        Screen& shown = m_screens[screen];
+        if (shown.LastFrame().IsEmpty())
+            continue;
+        shown.Show(shown.LastFrame());
+        m_screens.DrawAnimatedOverlays(shown.Buffer(), false, screen);
+    }
     m_screens.RestoreNormalPaintHandlers();
     m_screens.InvalidateAll();
 }

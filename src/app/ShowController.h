@@ -15,6 +15,7 @@
 #include "media/SaverSounds.h"
 #include "media/SlideAnimation.h"
 #include "media/VideoItems.h"
+#include "platform/ScreenWidget.h"
 #include "show/SlideShow.h"
 #include "trans/TransitionEngine.h"
 
@@ -80,6 +81,9 @@ public:
     void StartShow(bool desktopStart);
 
     void PaintMainWindow(QPainter& painter);
+    // First in the main window's paint event: true when the transition's frame presenter
+    // painted it (or its back buffer already shows the last frame).
+    bool PaintPresentedFrame() { return m_mainPresenter.Paint(); }
     void TimerTimer() { m_show.TimerTimer(); }
     // An item is being read and composed. Its reads let input run between their chunks;
     // meanwhile the end of the saver is only asked for (RequestExitAfterComposition): the
@@ -157,6 +161,11 @@ private:
     void VideoFailed();
 
     void StartTransitionFor(const TransitionRequest& request);
+    // The presenter of the worker's frames: the frame goes straight into the target
+    // screen's window with its overlays, and the other screens' clocks move on.
+    void PresentTransitionFrame(const Bitmap32& frame);
+    // The frame presenter of a screen's window; nullptr for a screen without one.
+    FramePresenter* PresenterOf(int screen);
     void TransitionFinished();
     // Applies the size FollowMainWindowSize asked for, once nothing works on the surfaces.
     void ApplyMainWindowSize();
@@ -168,6 +177,7 @@ private:
     CompositionGate m_composition;
     MainScreenWindow m_mainScreen;
     Screens m_screens;
+    FramePresenter m_mainPresenter;
     // Logo, label and RSS box, clock and calendar: the screens and the composer call them.
     std::unique_ptr<SaverOverlays> m_overlays;
     std::unique_ptr<Composer> m_composer;

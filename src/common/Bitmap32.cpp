@@ -48,8 +48,22 @@ Color32* MapPixels(std::size_t bytes, std::size_t& length)
 
 }  // namespace
 
+Bitmap32 Bitmap32::Over(Color32* pixels, int width, int height)
+{
+    Bitmap32 picture;
+    if (!pixels || width <= 0 || height <= 0)
+        return picture;
+    picture.m_pixels = std::unique_ptr<Color32[], FreePixels>(pixels, FreePixels::Foreign());
+    picture.m_capacity = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    picture.m_width = width;
+    picture.m_height = height;
+    return picture;
+}
+
 void Bitmap32::FreePixels::operator()(Color32* p) const
 {
+    if (!Owned)
+        return;
     if (MappedBytes > 0)
         ::munmap(p, MappedBytes);
     else

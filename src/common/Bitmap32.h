@@ -25,6 +25,12 @@ public:
     Bitmap32& operator=(Bitmap32&& other) noexcept;
     ~Bitmap32() = default;
 
+    // A picture over pixels it does not own (rows contiguous, width x height), e.g. a
+    // window's back buffer drawn on in place. The memory must outlive the picture; growing
+    // it past that size moves it to memory of its own. Never recycled.
+    static Bitmap32 Over(Color32* pixels, int width, int height);
+    bool OwnsPixels() const { return m_pixels.get_deleter().Owned; }
+
     // Sets the size; the content is unspecified afterwards. Negative sizes count as 0.
     void SetSize(int width, int height);
     void Clear(Color32 color = 0);
@@ -51,10 +57,18 @@ public:
 
 private:
     struct FreePixels {
-        FreePixels() noexcept : MappedBytes(0) {}
-        explicit FreePixels(std::size_t mappedBytes) noexcept : MappedBytes(mappedBytes) {}
+        FreePixels() noexcept : MappedBytes(0), Owned(true) {}
+        explicit FreePixels(std::size_t mappedBytes) noexcept : MappedBytes(mappedBytes), Owned(true) {}
+        // For memory the picture does not own: never freed.
+        static FreePixels Foreign() noexcept
+        {
+            FreePixels none;
+            none.Owned = false;
+            return none;
+        }
         void operator()(Color32* p) const;
         std::size_t MappedBytes;  // 0: from the heap; else the length of its own pages
+        bool Owned;
     };
     std::unique_ptr<Color32[], FreePixels> m_pixels;
     std::size_t m_capacity = 0;  // in pixels

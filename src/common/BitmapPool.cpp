@@ -22,7 +22,7 @@ std::vector<Bitmap32>& Pool()
 
 void RecycleBitmap(Bitmap32&& bitmap)
 {
-    if (bitmap.Capacity() == 0)
+    if (bitmap.Capacity() == 0 || !bitmap.OwnsPixels())
         return;
     std::lock_guard lock(g_mutex);
     auto& pool = Pool();

@@ -20,6 +20,10 @@ Color32 PackageColor(std::int32_t value) { return ColorFromBgr(static_cast<std::
 
 Rect Inflated(const Rect& r, int by) { return {r.Left - by, r.Top - by, r.Right + by, r.Bottom + by}; }
 
+// The wait, in milliseconds, before a screen whose overlays never change by themselves is
+// redrawn for another screen's transition anyway (well inside the tick count's half range).
+constexpr std::uint32_t kNeverChanges = 1u << 30;
+
 }  // namespace
 
 SaverOverlays::SaverOverlays(Screens& screens) : m_screens(screens) {}
@@ -58,6 +62,7 @@ void SaverOverlays::FreeAnimatedOverlays()
     for (auto& list : AnimatedOverlays.Lists)
         list.clear();
     AnimatedOverlays.LastDrawTick = {};
+    m_redrawDue = {};
     m_provider.reset();
 }
 
@@ -86,6 +91,8 @@ void SaverOverlays::DrawStaticOverlays(Bitmap32& target) const
 
 void SaverOverlays::Broadcast(int code)
 {
+    // A new slide may move the overlays: every screen is redrawn at the next chance.
+    m_redrawDue = {};
     if (m_provider)
         m_provider->Broadcast(code);
 }
@@ -110,18 +117,35 @@ void SaverOverlays::RedrawOtherScreens(bool useDevice, int exceptScreen)
     for (int i = 0; i < MaxScreens; ++i) {
         if (AnimatedOverlays.Empty(i))
             continue;
-        const std::int32_t elapsed = AnimatedOverlays.TakeElapsed(i, MsClock());
+        const std::uint32_t now = MsClock();
+        // A screen whose overlays look as they did at its last redraw is left alone (a
+        // transition calls this for every frame; the clock changes once a second). The
+        // time until its next draw then counts from its last one.
+        std::optional<std::uint32_t>& due = m_redrawDue[static_cast<std::size_t>(i)];
+        if (i != exceptScreen && due && static_cast<std::int32_t>(now - *due) < 0)
+            continue;
+        const std::int32_t elapsed = AnimatedOverlays.TakeElapsed(i, now);
+        due.reset();
         if (i == exceptScreen || i >= m_screens.ScreenCount)
             continue;
         // No rendering kit: the screen's clean last frame, its overlays on it, shown.
         Screen& screen = m_screens[i];
         if (screen.LastFrame().IsEmpty())
             continue;
-        m_redrawScratch = screen.LastFrame();
+        const bool inPlace = screen.Buffer().GetSize() == screen.LastFrame().GetSize();
+        Bitmap32& shown = inPlace ? screen.Buffer() : m_redrawScratch;
+        shown = screen.LastFrame();
         for (auto& overlay : AnimatedOverlays.Lists[static_cast<std::size_t>(i)])
             if (overlay)
-                overlay->Draw(m_redrawScratch, useDevice, ScreenKindOf(i), elapsed);
-        screen.Show(m_redrawScratch);
+                overlay->Draw(shown, useDevice, ScreenKindOf(i), elapsed);
+        if (inPlace)
+            screen.Invalidate();
+        else
+            screen.Show(m_redrawScratch);
+        if (const std::int32_t ms = MsUntilAnimatedChange(i); ms >= 0)
+            due = now + static_cast<std::uint32_t>(ms);
+        else
+            due = now + kNeverChanges;
     }
     if (useDevice)
         m_screens.SelectDXRecord(m_screens.CurrentDXScreen);

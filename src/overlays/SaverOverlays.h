@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,9 @@ private:
     Screens& m_screens;
     std::unique_ptr<TOverlayDataProvider> m_provider;
     Bitmap32 m_redrawScratch;
+    // When each screen redrawn for another's transition frames looks different again (its
+    // overlays' next change); none: redrawn at the next chance.
+    std::array<std::optional<std::uint32_t>, MaxScreens> m_redrawDue{};
 };
 
 }  // namespace lumivane

@@ -16,8 +16,50 @@ void PaintBitmap(QPainter& painter, const Bitmap32& bitmap);
 // Paints a bitmap over (0,0, width, height), stretched smoothly when its size differs.
 void PaintBitmap(QPainter& painter, const Bitmap32& bitmap, Size area);
 
+// The window's back buffer (Qt's backing store: shared memory under X11) as a picture to
+// draw on in place, during the window's paint event. Empty when the back buffer is not a
+// plain 32-bit image of exactly the window's size.
+Bitmap32 BackBufferOf(QWidget& window);
+
+// Shows a stream of frames (a transition's) in a window with one copy each: the frame is
+// painted straight into the window's back buffer, what lies over it (the overlays) is drawn
+// on the back buffer itself, and the back buffer goes to the screen. The frame's owner may
+// change the frame as soon as Present returns. Between frames the back buffer still holds
+// the last one, so a paint in between shows it again without the frame. Where the back
+// buffer cannot be drawn on in place, the frame is copied into a picture of the presenter's
+// own, drawn on there, and painted from it.
+class FramePresenter {
+public:
+    using Decoration = std::function<void(Bitmap32& frame)>;
+
+    explicit FramePresenter(QWidget& window) : m_window(window) {}
+    FramePresenter(const FramePresenter&) = delete;
+    FramePresenter& operator=(const FramePresenter&) = delete;
+
+    // Paints frame with decorate's drawing over it and shows it before returning.
+    void Present(const Bitmap32& frame, const Decoration& decorate);
+    // For the window's paint event, first: true when it painted (a frame being presented)
+    // or when the back buffer already shows the last frame presented; false when the
+    // window paints its usual picture.
+    bool Paint();
+    // The window paints its usual picture again from its next paint on.
+    void Stop();
+    // Since the last Stop, frames were presented.
+    bool Presenting() const { return m_holding; }
+
+private:
+    QWidget& m_window;
+    const Bitmap32* m_frame = nullptr;
+    const Decoration* m_decorate = nullptr;
+    bool m_painted = false;  // the window painted the frame being presented
+    bool m_holding = false;  // the back buffer shows the last frame presented
+    QSize m_heldSize;
+    Bitmap32 m_copy;  // the frame and its decoration, where the back buffer cannot take them
+};
+
 // A borderless window that shows whatever bitmap its source returns, and black when the
-// source returns nothing. It owns no picture of its own.
+// source returns nothing. It owns no picture of its own; frames presented through its
+// presenter show until the presenter stops.
 class ScreenWidget : public QWidget {
     Q_OBJECT
 
@@ -25,11 +67,14 @@ public:
     using PaintSource = std::function<const Bitmap32*()>;
     explicit ScreenWidget(PaintSource source, QWidget* parent = nullptr);
 
+    FramePresenter& Presenter() { return m_presenter; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     PaintSource m_source;
+    FramePresenter m_presenter{*this};
 };
 
 }  // namespace lumivane

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Bitmap32.h"
+#include "common/BitmapPool.h"
 
 namespace lumivane {
 namespace {
@@ -59,6 +60,31 @@ TEST(Bitmap32, SetAlphaKeepsTheColourChannels)
     bitmap.SetAlpha(255);
     EXPECT_EQ(bitmap.Pixel(0, 0), Argb(255, 1, 2, 3));
     EXPECT_EQ(bitmap.Pixel(1, 0), Argb(255, 250, 251, 252));
+}
+
+TEST(Bitmap32, APictureOverForeignMemoryDrawsInPlaceAndNeverFreesOrPoolsIt)
+{
+    Color32 pixels[6] = {1, 2, 3, 4, 5, 6};
+    {
+        Bitmap32 view = Bitmap32::Over(pixels, 3, 2);
+        EXPECT_FALSE(view.OwnsPixels());
+        view.SetPixel(2, 1, 0xAB);
+        Bitmap32 copy = view;  // a copy has memory of its own
+        EXPECT_TRUE(copy.OwnsPixels());
+        copy.SetPixel(0, 0, 0xCD);
+        // Handed to the pool, the foreign memory is dropped, never given out again.
+        RecycleBitmap(std::move(view));
+        Bitmap32 fromPool;
+        SizeFromPool(fromPool, 3, 2);
+        EXPECT_NE(fromPool.Bits(), pixels);
+        // Growing past the foreign memory moves a picture to memory of its own.
+        Bitmap32 grown = Bitmap32::Over(pixels, 3, 2);
+        grown.SetSize(4, 4);
+        EXPECT_TRUE(grown.OwnsPixels());
+        EXPECT_NE(grown.Bits(), pixels);
+    }
+    EXPECT_EQ(pixels[5], 0xABu);
+    EXPECT_EQ(pixels[0], 1u);
 }
 
 }  // namespace

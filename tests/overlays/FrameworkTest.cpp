@@ -146,6 +146,9 @@ public:
             target.SetPixel(0, 0, Rgb(1, 2, 3));
     }
     void Notify(int code) override { m_log.push_back(m_name + " notify " + std::to_string(code)); }
+    std::int32_t MsUntilChange() const override { return ChangesIn; }
+
+    std::int32_t ChangesIn = -1;
 
 private:
     std::vector<std::string>& m_log;
@@ -221,6 +224,29 @@ TEST_F(WindowOverlaysTest, OtherScreensShowTheirLastFrameWithTheirOverlays)
     // Both screens' draw times moved, the skipped current one's too.
     EXPECT_EQ(overlays.AnimatedOverlays.LastDrawTick[0], time.Now());
     EXPECT_EQ(overlays.AnimatedOverlays.LastDrawTick[1], time.Now());
+}
+
+TEST_F(WindowOverlaysTest, AnotherScreenIsRedrawnOnlyWhenItsOverlaysChangeOrANewSlideStarts)
+{
+    screens.ScreenCount = 2;
+    screens[1].KeepLastFrame(Filled(3, 3, Rgb(50, 60, 70)), KeepPicture::LastFrameOnly);
+    auto overlay = std::make_unique<RecordingOverlay>(log, "second");
+    overlay->ChangesIn = 500;
+    overlays.AnimatedOverlays.Lists[1].push_back(std::move(overlay));
+    // Called for every frame of a transition on screen 0, 20 ms apart.
+    overlays.RedrawOtherScreens(true, 0);
+    time.Advance(20);
+    overlays.RedrawOtherScreens(true, 0);  // the overlay looks the same: nothing to redraw
+    time.Advance(480);
+    overlays.RedrawOtherScreens(true, 0);  // it changes now, after 500 ms in all
+    time.Advance(20);
+    overlays.Broadcast(0);  // a new slide may move it
+    overlays.RedrawOtherScreens(true, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"second draw 2 0 device", "second draw 2 500 device",
+                                             "second draw 2 20 device"}));
+    EXPECT_EQ(screens[1].Buffer().Pixel(0, 0), Rgb(1, 2, 3));
+    EXPECT_EQ(screens[1].Buffer().Pixel(1, 1), Rgb(50, 60, 70));
+    EXPECT_EQ(screens[1].LastFrame().Pixel(0, 0), Rgb(50, 60, 70));
 }
 
 }  // namespace
