@@ -382,7 +382,7 @@ TEST_F(Manifest, MistakesAreNamed)
         {R"({"trailer": {"Secondz": 5}})", "trailer.Secondz: unknown key"},
         {R"({"itemz": []})", "itemz: unknown key"},
         {R"({"items": [{"file": "photo.jpg", "Captoin": "x"}]})", "items[0].Captoin: unknown key"},
-        {R"({"items": [{"file": "nothere.jpg"}]})", "items[0].file: cannot read file"},
+        {R"({"items": [{"file": "nothere.jpg"}]})", "items[0].file: no such file"},
         {R"({"trailer": {"Seconds": "ten"}})", "trailer.Seconds: expected a number"},
         {R"({"trailer": {"Loop": 256}})", "trailer.Loop: expected an integer"},
         {R"({"trailer": {"Seconds": 1.5}})", "trailer.Seconds: expected an integer"},
@@ -390,8 +390,8 @@ TEST_F(Manifest, MistakesAreNamed)
         {R"({"texts": {"SaverName": "\ud83d\ude00"}})", "texts.SaverName: character U+1F600 is not in the Windows-1252"},
         {R"({"named": [{"name": "a", "integer": 1, "text": "b"}]})", "named[0]: give exactly one"},
         {R"({"logo": {"file": "logo.png", "compresed": true}})", "logo.compresed: unknown key"},
-        {R"([1, 2])", "must be a JSON object"},
-        {R"({"trailer": )", "not valid JSON"},
+        {R"([1, 2])", "must be one JSON object"},
+        {R"({"trailer": )", "manifest.json:1:13: expected"},
     };
     for (const auto& [json, message] : cases) {
         const std::string manifest = WriteManifest(json);
