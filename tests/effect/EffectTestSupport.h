@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QStringList>
 
@@ -22,6 +24,7 @@
 #include "package/PackageReader.h"
 #include "platform/ImageDecoder.h"
 #include "platform/Monitors.h"
+#include "platform/QtImage.h"
 
 namespace lumivane::test {
 
@@ -50,6 +53,29 @@ inline Bitmap32 LoadPicture(const std::string& path)
     Bitmap32 picture;
     EXPECT_TRUE(DecodePicture(path, picture)) << path;
     return picture;
+}
+
+// A GIF as Qt's own reader (what a browser or viewer would use) sees it.
+struct DecodedGif {
+    std::vector<Bitmap32> Frames;
+    std::vector<int> DelaysMs;
+    Size ScreenSize;
+    int LoopCount = 0;
+};
+
+inline DecodedGif ReadGif(QImageReader& reader)
+{
+    DecodedGif gif;
+    gif.ScreenSize = {reader.size().width(), reader.size().height()};
+    while (reader.canRead()) {
+        const QImage image = reader.read();
+        if (image.isNull())
+            break;
+        gif.Frames.push_back(FromQImage(image));
+        gif.DelaysMs.push_back(reader.nextImageDelay());
+    }
+    gif.LoopCount = reader.loopCount();
+    return gif;
 }
 
 struct ToolRun {

@@ -53,25 +53,10 @@ protected:
     QTemporaryDir dir;
 };
 
-struct Gif {
-    std::vector<Bitmap32> Frames;
-    std::vector<int> DelaysMs;
-    Size ScreenSize;
-};
-
-Gif ReadGif(const std::string& path)
+test::DecodedGif ReadGif(const std::string& path)
 {
     QImageReader reader(QString::fromStdString(path), "gif");
-    Gif gif;
-    gif.ScreenSize = {reader.size().width(), reader.size().height()};
-    while (reader.canRead()) {
-        const QImage image = reader.read();
-        if (image.isNull())
-            break;
-        gif.Frames.push_back(FromQImage(image));
-        gif.DelaysMs.push_back(reader.nextImageDelay());
-    }
-    return gif;
+    return test::ReadGif(reader);
 }
 
 struct SeriesCase {
@@ -104,7 +89,7 @@ TEST_P(AnimatedOutput, GifAndSeriesAgree)
     ASSERT_GE(series.size(), c.Frames);
     EXPECT_TRUE(test::LoadPicture(series.back()) == test::LoadPicture(Path("out/final.png")));
 
-    const Gif gif = ReadGif(Path("show.gif"));
+    const test::DecodedGif gif = ReadGif(Path("show.gif"));
     EXPECT_EQ(gif.ScreenSize, (Size{40, 24}));
     ASSERT_EQ(gif.Frames.size(), series.size());
     for (std::size_t i = 0; i < series.size(); ++i)

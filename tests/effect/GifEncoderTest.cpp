@@ -15,12 +15,7 @@
 namespace lumivane::effect {
 namespace {
 
-struct DecodedGif {
-    std::vector<Bitmap32> Frames;
-    std::vector<int> DelaysMs;
-    Size ScreenSize;
-    int LoopCount = 0;
-};
+using test::DecodedGif;
 
 QByteArray Encode(Size size, const std::vector<Bitmap32>& frames, const std::vector<int>& delaysCs)
 {
@@ -41,17 +36,7 @@ DecodedGif Decode(QByteArray bytes)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "gif");
-    DecodedGif gif;
-    gif.ScreenSize = {reader.size().width(), reader.size().height()};
-    while (reader.canRead()) {
-        const QImage image = reader.read();
-        if (image.isNull())
-            break;
-        gif.Frames.push_back(FromQImage(image));
-        gif.DelaysMs.push_back(reader.nextImageDelay());
-    }
-    gif.LoopCount = reader.loopCount();
-    return gif;
+    return test::ReadGif(reader);
 }
 
 Bitmap32 Noise(int w, int h, int colors, unsigned seed)
