@@ -44,10 +44,17 @@ int VirtualKeyOf(int qtKey)
 std::optional<SaverMessage> InputTranslator::Translate(const QEvent& event)
 {
     SaverMessage message;
-    message.Cursor = {QCursor::pos().x(), QCursor::pos().y()};
+    // Asking the display server where the cursor is takes a round trip, and every event of
+    // the application passes here (a transition's frames bring several each): only the
+    // messages without a position of their own ask.
+    const auto cursorNow = [&message] {
+        const QPoint cursor = QCursor::pos();
+        message.Cursor = {cursor.x(), cursor.y()};
+    };
     switch (event.type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        cursorNow();
         const auto& key = static_cast<const QKeyEvent&>(event);
         const bool alt = key.modifiers() & Qt::AltModifier;
         if (event.type() == QEvent::KeyPress)
@@ -94,6 +101,7 @@ std::optional<SaverMessage> InputTranslator::Translate(const QEvent& event)
             return std::nullopt;
         m_applicationActive = false;
         message.Code = SaverMessageCode::ActivateApp;
+        cursorNow();
         return message;
     }
     default:
