@@ -328,14 +328,25 @@ void ShowController::ApplyMainWindowSize()
     if (current >= 0 && current == m_composer->CurrentItem) {
         // One screen in a host run: the picture goes to screen 0 again, shown directly, and
         // the slide timer goes on as it was.
+        // The same picture keeps its overlays: its caption, and the feed item its RSS box
+        // showed; the clock and the calendar take their places on the new size by themselves.
         m_recomposing = true;
+        m_overlays->RepeatRssItem = true;
         m_composer->ShowDirectly = true;
         m_composition.Run([&] { m_composer->LoadImage(current, false); });
+        m_overlays->RepeatRssItem = false;
         m_recomposing = false;
     } else {
-        // A video or Flash item (or none yet): its own player shows it over the background.
-        screen.Show(screen.Background());
-        screen.KeepLastFrame(screen.Background(), KeepPicture::LastFrameOnly);
+        // A video or Flash item (or none yet): the background, with the logo once an item
+        // started, as the item's start showed it; the player's panel takes the place its
+        // size mode gives it on the new size, and plays on.
+        Bitmap32 frame = screen.Background();
+        if (m_composer->CurrentItem >= 0)
+            m_overlays->DrawLogo(frame);
+        screen.Show(frame);
+        screen.KeepLastFrame(frame, KeepPicture::LastFrameOnly);
+        m_videos.FollowScreenSize();
+        m_flash.FollowScreenSize();
     }
     m_mainWindow.update();
     // A size that came meanwhile.
