@@ -44,17 +44,16 @@ int VirtualKeyOf(int qtKey)
 std::optional<SaverMessage> InputTranslator::Translate(const QEvent& event)
 {
     SaverMessage message;
-    // Asking the display server where the cursor is takes a round trip, and every event of
-    // the application passes here (a transition's frames bring several each): only the
-    // messages without a position of their own ask.
-    const auto cursorNow = [&message] {
+    // Asking where the cursor is waits for the display server: only the messages that carry
+    // no position of their own ask, never the many events that translate to nothing.
+    const auto cursorNow = [] {
         const QPoint cursor = QCursor::pos();
-        message.Cursor = {cursor.x(), cursor.y()};
+        return Point{cursor.x(), cursor.y()};
     };
     switch (event.type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-        cursorNow();
+        message.Cursor = cursorNow();
         const auto& key = static_cast<const QKeyEvent&>(event);
         const bool alt = key.modifiers() & Qt::AltModifier;
         if (event.type() == QEvent::KeyPress)
@@ -100,8 +99,8 @@ std::optional<SaverMessage> InputTranslator::Translate(const QEvent& event)
         if (!m_applicationActive)
             return std::nullopt;
         m_applicationActive = false;
+        message.Cursor = cursorNow();
         message.Code = SaverMessageCode::ActivateApp;
-        cursorNow();
         return message;
     }
     default:
