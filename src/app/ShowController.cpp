@@ -258,6 +258,8 @@ void ShowController::StartTransitionFor(const TransitionRequest& request)
     m_transitions.SetDisplayRefreshRate(monitor && monitor->refreshRate() > 1 ? monitor->refreshRate() : 60.0);
     m_transitions.SetComposingPresenter(
         [this](Bitmap32& frame, const FrameComposer& compose) { PresentComposedFrame(frame, compose); });
+    m_transitions.SetPartialPresenter(
+        [this](const Bitmap32& frame, const std::vector<Rect>& changed) { PresentChangedFrame(frame, changed); });
     const bool started = m_transitions.StartTransition([this](const Bitmap32& frame) { PresentTransitionFrame(frame); },
                                                        *request.NewImage, effect, duration, {}, *request.OldImage,
                                                        [this] { TransitionFinished(); });
@@ -287,6 +289,24 @@ void ShowController::PresentTransitionFrame(const Bitmap32& frame)
     // is composed; the frame itself stays as the effect left it, so the worker restores only
     // what the effect changed.
     presenter->Present(frame, [this, target](Bitmap32& shown) { m_screens.DrawAnimatedOverlays(shown, true, target); });
+    m_screens.Overlays().RedrawOtherScreens(true, target);
+}
+
+void ShowController::PresentChangedFrame(const Bitmap32& frame, const std::vector<Rect>& changed)
+{
+    const int target = m_screens.CurrentDXScreen;
+    FramePresenter* presenter = PresenterOf(target);
+    if (!presenter) {
+        m_screens.PresentTransitionFrameWithHook(frame);
+        return;
+    }
+    presenter->Present(
+        frame,
+        [this, target](Bitmap32& shown) {
+            m_screens.DrawAnimatedOverlays(shown, true, target);
+            return m_screens.Overlays().DrawnArea(target);
+        },
+        changed);
     m_screens.Overlays().RedrawOtherScreens(true, target);
 }
 

@@ -169,6 +169,9 @@ private:
     // The presenter of the worker's frames: the frame goes straight into the target
     // screen's window with its overlays, and the other screens' clocks move on.
     void PresentTransitionFrame(const Bitmap32& frame);
+    // The same, knowing which parts changed since the previous frame: only those and the
+    // overlays' place are painted and sent to the display.
+    void PresentChangedFrame(const Bitmap32& frame, const std::vector<Rect>& changed);
     // The same for a frame composed whole (the fades): composed straight into the window's
     // back buffer where it can be, so the frame is written once and never copied.
     void PresentComposedFrame(Bitmap32& frame, const FrameComposer& compose);

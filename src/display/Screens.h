@@ -51,6 +51,9 @@ public:
     // Redraws the animated overlays of every screen but exceptScreen: its last frame over
     // its buffer, the overlays on it, then the screen's window invalidated.
     virtual void RedrawOtherScreens(bool /*useDevice*/, int /*exceptScreen*/) {}
+    // The bounding box of what the last DrawAnimatedOverlays of the screen drew; empty when
+    // it drew nothing.
+    virtual Rect DrawnArea(int /*screen*/) const { return {}; }
 };
 
 // Which paint handler a screen's window has.

@@ -79,6 +79,7 @@ void TOverlayAnimationAnalogClock::Draw(Bitmap32& target, bool useDevice, int sc
     if (!m_lastComposed || *m_lastComposed != shown)
         Compose(shown);
     lumivane::Draw(target, {m_face.Left, m_face.Top}, m_composite, DrawMode::Blend);
+    RecordDrawnArea(target, m_composite, m_face.Left, m_face.Top);
 }
 
 std::int32_t TOverlayAnimationAnalogClock::MsUntilChange() const

@@ -267,6 +267,7 @@ void TOverlayAnimationCalendar::Draw(Bitmap32& target, bool useDevice, int scree
     m_background.Left = m_faceOverlay.Left = clamp(left);
     m_background.Top = m_faceOverlay.Top = clamp(top);
     lumivane::Draw(target, {m_background.Left, m_background.Top}, m_composed, DrawMode::Blend);
+    RecordDrawnArea(target, m_composed, m_background.Left, m_background.Top);
 }
 
 }  // namespace lumivane

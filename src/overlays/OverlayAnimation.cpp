@@ -34,6 +34,7 @@ bool IsAcceptablePng(const std::vector<std::uint8_t>& bytes)
 
 void TOverlayAnimation::Draw(Bitmap32&, bool, int, std::int32_t elapsedMs)
 {
+    m_drawnArea = Rect{};
     // A running sum that nobody reads: it wraps like the tick count it sums.
     m_elapsedTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_elapsedTotal)
                                                + static_cast<std::uint32_t>(elapsedMs));

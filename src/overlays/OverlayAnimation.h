@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,9 @@ public:
 
     bool Ready() const { return m_ready; }
     std::int32_t ElapsedTotal() const { return m_elapsedTotal; }
+    // The part of the target the last Draw drew on (empty when it drew nothing), so that a
+    // window updating only what changed knows where the overlay lies.
+    const Rect& DrawnArea() const { return m_drawnArea; }
 
 protected:
     // Decodes the PNG stored under key into overlay, at the picture's size, over transparent
@@ -51,12 +55,24 @@ protected:
     bool HasKey(std::string_view key);
 
     void SetReady() { m_ready = true; }
+    // Subclasses record where they drew: picture laid on target at its (left, top).
+    void RecordDrawnArea(const Bitmap32& target, const Bitmap32& picture, int left, int top)
+    {
+        // In 64 bits: a place far outside the target must not wrap into it.
+        const auto clip = [](std::int64_t v, int limit) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, limit)); };
+        m_drawnArea = Rect{clip(left, target.Width()), clip(top, target.Height()),
+                           clip(std::int64_t{left} + picture.Width(), target.Width()),
+                           clip(std::int64_t{top} + picture.Height(), target.Height())};
+        if (m_drawnArea.IsEmpty())
+            m_drawnArea = Rect{};
+    }
 
     TOverlayDataProvider* Provider = nullptr;  // not owned
 
 private:
     std::int32_t m_elapsedTotal = 0;
     bool m_ready = false;
+    Rect m_drawnArea;
 };
 
 // Overlay pictures are at most this many pixels wide and high: larger ones are treated as

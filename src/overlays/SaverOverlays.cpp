@@ -1,5 +1,6 @@
 #include "overlays/SaverOverlays.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/Clock.h"
@@ -110,6 +111,22 @@ void SaverOverlays::DrawAnimatedOverlays(Bitmap32& target, bool useDevice, int s
     } catch (const std::exception& error) {
         Trace(std::string("Err while drawing overlay: ") + error.what());
     }
+}
+
+Rect SaverOverlays::DrawnArea(int screen) const
+{
+    if (screen < 0 || screen >= MaxScreens)
+        return {};
+    Rect box;
+    for (const auto& overlay : AnimatedOverlays.Lists[static_cast<std::size_t>(screen)]) {
+        if (!overlay || overlay->DrawnArea().IsEmpty())
+            continue;
+        const Rect& r = overlay->DrawnArea();
+        box = box.IsEmpty() ? r
+                            : Rect{std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
+                                   std::max(box.Bottom, r.Bottom)};
+    }
+    return box;
 }
 
 void SaverOverlays::RedrawOtherScreens(bool useDevice, int exceptScreen)

@@ -85,6 +85,7 @@ public:
 
     // AnimatedOverlayHooks
     void DrawAnimatedOverlays(Bitmap32& target, bool useDevice, int screen) override;
+    Rect DrawnArea(int screen) const override;
     void RedrawOtherScreens(bool useDevice, int exceptScreen) override;
     // StaticOverlayHooks
     void DrawLogo(Bitmap32& target) override;

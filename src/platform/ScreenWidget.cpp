@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <utility>
 
 namespace lumivane {
@@ -62,18 +63,75 @@ Bitmap32 BackBufferOf(QWidget& window)
 
 void FramePresenter::Present(const Bitmap32& frame, const Decoration& decorate)
 {
+    m_decorated.reset();
+    Show(frame, decorate, nullptr);
+}
+
+void FramePresenter::Present(const Bitmap32& frame, const AreaDecoration& decorate, const std::vector<Rect>& changed)
+{
+    std::optional<Rect> drawn;
+    const Decoration recording = [&](Bitmap32& shown) {
+        if (decorate)
+            drawn = decorate(shown);
+        else
+            drawn = Rect{};
+    };
+    const QRect window = m_window.rect();
+    const bool partial = m_holding && m_decorated && m_window.size() == m_heldSize &&
+                         frame.GetSize() == Size{window.width(), window.height()};
+    if (!partial) {
+        Show(frame, recording, nullptr);
+        m_decorated = drawn;
+        return;
+    }
+    // The old decoration's place shows the frame again, and the decoration is drawn anew.
+    std::vector<QRect> parts;
+    const auto add = [&](const Rect& r) {
+        const QRect part = QRect(r.Left, r.Top, r.Width(), r.Height()).intersected(window);
+        if (!part.isEmpty())
+            parts.push_back(part);
+    };
+    for (const Rect& r : changed)
+        add(r);
+    add(*m_decorated);
+    if (parts.empty())
+        return;
+    Show(frame, recording, &parts);
+    // A decoration that moved out of the parts painted (a new place for the clock) was drawn
+    // on the back buffer but not sent: the whole frame goes again.
+    if (m_painted && drawn && !drawn->IsEmpty()) {
+        QRegion painted;
+        for (const QRect& part : parts)
+            painted += part;
+        const QRect now(drawn->Left, drawn->Top, drawn->Width(), drawn->Height());
+        if (!QRegion(now).subtracted(painted).isEmpty())
+            Show(frame, recording, nullptr);
+    }
+    m_decorated = m_painted ? drawn : std::nullopt;
+}
+
+void FramePresenter::Show(const Bitmap32& frame, const Decoration& decorate, const std::vector<QRect>* parts)
+{
     m_frame = &frame;
     m_decorate = &decorate;
+    m_parts = parts;
     m_painted = false;
     // Paints and flushes before it returns, so nothing keeps the frame past this call.
-    m_window.repaint();
+    if (parts) {
+        QRegion region;
+        for (const QRect& part : *parts)
+            region += part;
+        m_window.repaint(region);
+    } else {
+        m_window.repaint();
+    }
     m_frame = nullptr;
     m_decorate = nullptr;
+    m_parts = nullptr;
     // A hidden window paints nothing; its first paint then needs its usual picture.
-    if (m_painted) {
-        m_holding = true;
+    m_holding = m_painted;
+    if (m_painted)
         m_heldSize = m_window.size();
-    }
 }
 
 void FramePresenter::Present(Bitmap32& frame, const Decoration& decorate, const Composition& compose)
@@ -116,7 +174,16 @@ bool FramePresenter::Paint()
     // before the stretch, as a frame shown the usual way.
     Bitmap32 back = decorated && m_frame->GetSize() == area ? BackBufferOf(m_window) : Bitmap32{};
     QPainter painter(&m_window);
-    if (!decorated || !back.IsEmpty()) {
+    if (m_parts && m_frame->GetSize() == area && (!decorated || !back.IsEmpty())) {
+        // Only the parts that changed; the rest of the back buffer holds the frame already.
+        const QImage image = Wrap(*m_frame);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& part : *m_parts)
+            painter.drawImage(part.topLeft(), image, part);
+        painter.end();
+        if (decorated)
+            (*m_decorate)(back);
+    } else if (!decorated || !back.IsEmpty()) {
         PaintBitmap(painter, *m_frame, area);
         // The painter is done with the back buffer before anything else draws on it.
         painter.end();
@@ -134,6 +201,7 @@ bool FramePresenter::Paint()
 void FramePresenter::Stop()
 {
     m_holding = false;
+    m_decorated.reset();
     m_copy = Bitmap32{};
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <QRect>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "common/Bitmap32.h"
 #include "common/Geometry.h"
@@ -33,6 +36,8 @@ public:
     using Decoration = std::function<void(Bitmap32& frame)>;
     // Writes every pixel of a whole frame into its target.
     using Composition = std::function<void(Bitmap32& target)>;
+    // A decoration that returns the bounding box of what it drew (empty for nothing).
+    using AreaDecoration = std::function<Rect(Bitmap32& frame)>;
 
     explicit FramePresenter(QWidget& window) : m_window(window) {}
     FramePresenter(const FramePresenter&) = delete;
@@ -44,6 +49,10 @@ public:
     // buffer (no copy at all), or into frame when the back buffer cannot take it and then
     // painted from there.
     void Present(Bitmap32& frame, const Decoration& decorate, const Composition& compose);
+    // The same for a frame of which only `changed` may differ from the frame presented
+    // before: while the back buffer still holds that one, only the changed parts and those
+    // the decoration covers (before and now) are painted and sent to the screen.
+    void Present(const Bitmap32& frame, const AreaDecoration& decorate, const std::vector<Rect>& changed);
     // For the window's paint event, first: true when it painted (a frame being presented)
     // or when the back buffer already shows the last frame presented; false when the
     // window paints its usual picture.
@@ -54,14 +63,20 @@ public:
     bool Presenting() const { return m_holding; }
 
 private:
+    // One repaint of the frame: the whole window, or only `parts` of it.
+    void Show(const Bitmap32& frame, const Decoration& decorate, const std::vector<QRect>* parts);
+
     QWidget& m_window;
     const Bitmap32* m_frame = nullptr;
     const Decoration* m_decorate = nullptr;
     const Composition* m_compose = nullptr;
     Bitmap32* m_composeTarget = nullptr;  // where the frame is composed failing the back buffer
+    const std::vector<QRect>* m_parts = nullptr;  // the only parts of the frame to paint
     bool m_painted = false;  // the window painted the frame being presented
     bool m_holding = false;  // the back buffer shows the last frame presented
     QSize m_heldSize;
+    // What the decoration of the last frame presented covered, when it is known.
+    std::optional<Rect> m_decorated;
     Bitmap32 m_copy;  // the frame and its decoration, where the back buffer cannot take them
 };
 

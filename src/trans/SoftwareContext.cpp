@@ -97,6 +97,7 @@ void SoftwareTransitionContext::Prepare(const Bitmap32& newImage, const Bitmap32
     Accumulated = Frame;
     SrcRect = DstRect = Rect{};
     m_changedAreas.clear();
+    m_presentChanges.assign(1, Frame.BoundsRect());
 }
 
 void SoftwareTransitionContext::Release()
@@ -105,12 +106,15 @@ void SoftwareTransitionContext::Release()
     for (Bitmap32* picture : {&NewImage, &OldImage, &Scratch, &Frame, &Accumulated})
         RecycleBitmap(std::move(*picture));
     m_changedAreas.clear();
+    m_presentChanges.clear();
 }
 
 bool SoftwareTransitionContext::BeginFrame()
 {
-    for (const Rect& area : m_changedAreas)
+    for (const Rect& area : m_changedAreas) {
         CopyRows(Frame, area, Accumulated, area);
+        AddArea(m_presentChanges, area, kMaxChangedAreas);
+    }
     m_changedAreas.clear();
     return true;
 }
@@ -139,6 +143,7 @@ void SoftwareTransitionContext::DrawNewPart()
     const Rect written = DrawIntoFrame(NewImage, SrcRect, DstRect);
     if (written.IsEmpty())
         return;
+    AddArea(m_presentChanges, written, kMaxChangedAreas);
     if (DstRect.Width() == SrcRect.Width() && DstRect.Height() == SrcRect.Height()) {
         // The same pixels straight from the source, not read back from Frame.
         CopyRows(Accumulated, written, NewImage,
@@ -157,12 +162,18 @@ void SoftwareTransitionContext::DrawNewPart()
 
 void SoftwareTransitionContext::DrawOldPart()
 {
-    AddArea(m_changedAreas, DrawIntoFrame(OldImage, SrcRect, DstRect), kMaxChangedAreas);
+    NoteChange(DrawIntoFrame(OldImage, SrcRect, DstRect));
 }
 
 void SoftwareTransitionContext::DrawScratchPart(bool)
 {
-    AddArea(m_changedAreas, DrawIntoFrame(Scratch, SrcRect, DstRect), kMaxChangedAreas);
+    NoteChange(DrawIntoFrame(Scratch, SrcRect, DstRect));
+}
+
+void SoftwareTransitionContext::NoteChange(const Rect& area)
+{
+    AddArea(m_changedAreas, area, kMaxChangedAreas);
+    AddArea(m_presentChanges, area, kMaxChangedAreas);
 }
 
 void SoftwareTransitionContext::PresentFrame()
@@ -170,8 +181,9 @@ void SoftwareTransitionContext::PresentFrame()
     if (!m_presenter)
         return;
     m_presenter(Frame);
+    m_presentChanges.clear();
     if (m_presenterAccess == PresenterAccess::DrawsFrame)
-        AddArea(m_changedAreas, Frame.BoundsRect(), kMaxChangedAreas);
+        NoteChange(Frame.BoundsRect());
 }
 
 void SoftwareTransitionContext::PresentComposedFrame(const FrameComposer& compose)
@@ -180,14 +192,16 @@ void SoftwareTransitionContext::PresentComposedFrame(const FrameComposer& compos
         TransitionContext::PresentComposedFrame(compose);
         return;
     }
-    // Frame may be the target or may be left as it was: either way it is restored whole.
+    // Frame may be the target or may be left as it was: either way it is restored whole,
+    // and the frame after this one differs from it anywhere.
     AddArea(m_changedAreas, Frame.BoundsRect(), kMaxChangedAreas);
     m_composingPresenter(Frame, compose);
+    m_presentChanges.assign(1, Frame.BoundsRect());
 }
 
 void SoftwareTransitionContext::MarkFrameChanged(const Rect& area)
 {
-    AddArea(m_changedAreas, area.Intersected(Frame.BoundsRect()), kMaxChangedAreas);
+    NoteChange(area.Intersected(Frame.BoundsRect()));
 }
 
 }  // namespace lumivane

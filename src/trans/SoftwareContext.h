@@ -41,6 +41,9 @@ public:
     // Frames composed whole go to this presenter, composed where it shows them; without
     // one they are composed into Frame and go to the presenter above.
     void SetComposingPresenter(ComposingPresenter presenter) { m_composingPresenter = std::move(presenter); }
+    // The parts of Frame that may differ from the frame presented last (the whole picture
+    // before the first); the presenter may read them while it runs, to show only those.
+    const std::vector<Rect>& ChangedSincePresent() const { return m_presentChanges; }
     // Frees the five pictures.
     void Release();
 
@@ -60,11 +63,14 @@ private:
     // Draws source's sourceRect into Frame's targetRect (1:1 or stretched); returns the
     // part of Frame written.
     Rect DrawIntoFrame(const Bitmap32& source, const Rect& sourceRect, const Rect& targetRect);
+    // Frame's area may now differ from Accumulated and from the frame presented last.
+    void NoteChange(const Rect& area);
 
     Presenter m_presenter;
     ComposingPresenter m_composingPresenter;
     PresenterAccess m_presenterAccess = PresenterAccess::ReadsFrame;
     std::vector<Rect> m_changedAreas;  // parts of Frame that may differ from Accumulated
+    std::vector<Rect> m_presentChanges;  // parts of Frame written since the last present
 };
 
 }  // namespace lumivane

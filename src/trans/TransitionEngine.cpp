@@ -43,8 +43,10 @@ TTransThread::TTransThread(int effect, TransitionPresenter canvas, const Bitmap3
     m_context.Prepare(newImage, oldImage);
     if (m_owner) {
         m_context.SetFramePeriodUs(m_owner->m_framePeriodUs);
-        if (!m_onFrame)
+        if (!m_onFrame) {
             m_composingCanvas = m_owner->m_composingPresenter;
+            m_partialCanvas = m_owner->m_partialPresenter;
+        }
     }
     if (m_composingCanvas)
         m_context.SetComposingPresenter(
@@ -62,7 +64,9 @@ void TTransThread::PresentOnUiThread(Bitmap32& frame)
         try {
             if (m_onFrame)
                 m_onFrame(frame);
-            if (m_canvas)
+            if (m_partialCanvas)
+                m_partialCanvas(frame, m_context.ChangedSincePresent());
+            else if (m_canvas)
                 m_canvas(frame);
         } catch (...) {
         }

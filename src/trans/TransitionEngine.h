@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/Bitmap32.h"
 #include "common/UiDispatcher.h"
@@ -25,6 +26,10 @@ using TransitionFrameHook = std::function<void(Bitmap32& frame)>;
 // `compose` on a target of its own of frame's size (a window's back buffer), or on `frame`
 // itself, and shows the result. Runs on the user-interface thread.
 using ComposingPresenter = SoftwareTransitionContext::ComposingPresenter;
+// Paints a finished frame of which only `changed` (a few rectangles) may differ from the
+// frame it painted last in this transition; the first frame comes whole. Runs on the
+// user-interface thread; only reads the frame.
+using PartialPresenter = std::function<void(const Bitmap32& frame, const std::vector<Rect>& changed)>;
 // The terminate notification: runs on the user-interface thread once the worker is done.
 using TransitionTerminate = std::function<void()>;
 
@@ -64,6 +69,7 @@ private:
     TransitionPresenter m_canvas;
     TransitionFrameHook m_onFrame;
     ComposingPresenter m_composingCanvas;
+    PartialPresenter m_partialCanvas;
     TransitionWorker* m_owner;
     SoftwareTransitionContext m_context;  // the five pictures and the primitives
 };
@@ -112,11 +118,16 @@ public:
     // `presenter`, which composes them where it shows them, instead of composing them first
     // and handing them to the canvas. Not used with a frame hook, which draws on the frame.
     void SetComposingPresenter(ComposingPresenter presenter) { m_composingPresenter = std::move(presenter); }
+    // Transitions started from now on hand their other frames to `presenter`, with the parts
+    // that changed since the previous frame, instead of to the canvas. Not used with a frame
+    // hook either.
+    void SetPartialPresenter(PartialPresenter presenter) { m_partialPresenter = std::move(presenter); }
 
 private:
     friend class TTransThread;
     std::uint32_t m_framePeriodUs = 0;
     ComposingPresenter m_composingPresenter;
+    PartialPresenter m_partialPresenter;
     // Runs a frame hand-over through the gate, marking the thread that runs it.
     void HandOver(const std::function<void()>& work);
 

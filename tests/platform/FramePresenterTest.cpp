@@ -138,6 +138,43 @@ TEST_F(FramePresenterTest, AComposedFrameIsWrittenWhereItIsShownWhenItCanBe)
     }
 }
 
+// Between frames only the parts reported changed and the overlay's place are painted; the
+// fixture's frames differ everywhere, so a pixel shows which frame last painted it. The
+// translucent overlay never piles up on itself, and an overlay that moves sends it all.
+TEST_F(FramePresenterTest, OnlyTheChangedPartsAndTheOverlaysPlaceArePaintedAgain)
+{
+    const Bitmap32 first = Striped(8, 6, 0x000000FFu);
+    const Bitmap32 second = Striped(8, 6, 0x0000FF00u);
+    Rect overlay{1, 1, 3, 2};
+    const auto halfWhite = [](Color32 c) { return static_cast<QRgb>(((c & 0xFEFEFEu) >> 1) + 0x7F7F7Fu); };
+    const FramePresenter::AreaDecoration decorate = [&](Bitmap32& shown) {
+        for (int y = overlay.Top; y < overlay.Bottom; ++y)
+            for (int x = overlay.Left; x < overlay.Right; ++x)
+                shown.SetPixel(x, y, 0xFF000000u | halfWhite(shown.Pixel(x, y)));
+        return overlay;
+    };
+    FramePresenter& presenter = m_window.Presenter();
+    presenter.Present(first, decorate, {Rect{0, 0, 8, 6}});
+    presenter.Present(second, decorate, {Rect{5, 0, 8, 6}, Rect{0, 5, 2, 6}});
+    QImage shown = BackBuffer(m_window);
+    EXPECT_EQ(ShownPixel(shown, 6, 3), second.Pixel(6, 3) & 0xFFFFFFu);
+    EXPECT_EQ(ShownPixel(shown, 1, 5), second.Pixel(1, 5) & 0xFFFFFFu);
+    EXPECT_EQ(ShownPixel(shown, 3, 3), first.Pixel(3, 3) & 0xFFFFFFu);
+    EXPECT_EQ(ShownPixel(shown, 2, 1), halfWhite(second.Pixel(2, 1)));
+
+    presenter.Present(second, decorate, {});
+    shown = BackBuffer(m_window);
+    EXPECT_EQ(ShownPixel(shown, 2, 1), halfWhite(second.Pixel(2, 1)));
+    EXPECT_EQ(ShownPixel(shown, 3, 3), first.Pixel(3, 3) & 0xFFFFFFu);
+
+    overlay = Rect{6, 4, 7, 5};
+    presenter.Present(second, decorate, {});
+    shown = BackBuffer(m_window);
+    EXPECT_EQ(ShownPixel(shown, 3, 3), second.Pixel(3, 3) & 0xFFFFFFu);
+    EXPECT_EQ(ShownPixel(shown, 2, 1), second.Pixel(2, 1) & 0xFFFFFFu);
+    EXPECT_EQ(ShownPixel(shown, 6, 4), halfWhite(second.Pixel(6, 4)));
+}
+
 TEST_F(FramePresenterTest, AHiddenWindowShowsItsUsualPictureWhenItAppears)
 {
     m_window.hide();

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "common/Random.h"
+#include "trans/EffectCatalogue.h"
 #include "trans/EffectHarness.h"
 #include "trans/SoftwareContext.h"
 
@@ -135,6 +138,43 @@ TEST(SoftwareContext, NewPartsEnterBothPicturesOldAndScratchOnlyTheFrame)
     context.BeginFrame();
     context.PresentFrame();
     EXPECT_EQ(context.Frame, context.Accumulated);
+}
+
+// A window repaints only the parts the context reports as changed since the previous frame,
+// so every effect of the catalogue must change nothing outside them, at odd sizes too.
+TEST(SoftwareContext, EveryEffectChangesAFrameOnlyWhereItReportsChanges)
+{
+    VirtualTime time;
+    for (const Size size : {Size{37, 23}, Size{8, 41}}) {
+        for (const EffectInfo& info : EffectCatalogue()) {
+            RandomSeed(7);
+            TransitionDuration = 400;
+            SoftwareTransitionContext context;
+            context.Prepare(MakeNewPicture(size.Width, size.Height), MakeOldPicture(size.Width, size.Height));
+            Bitmap32 previous;
+            int frames = 0;
+            context.SetPresenter([&](Bitmap32& frame) {
+                const std::vector<Rect>& changed = context.ChangedSincePresent();
+                if (frames++ > 0) {
+                    for (int y = 0; y < frame.Height(); ++y)
+                        for (int x = 0; x < frame.Width(); ++x) {
+                            const bool reported = std::any_of(changed.begin(), changed.end(), [&](const Rect& r) {
+                                return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+                            });
+                            if (!reported) {
+                                ASSERT_EQ(frame.Pixel(x, y), previous.Pixel(x, y))
+                                    << "effect " << info.Number << ", frame " << frames << ", at " << x << "," << y;
+                            }
+                        }
+                }
+                previous = frame;
+            });
+            info.Handler(context, info.SubNumber);
+            EXPECT_GE(frames, 1) << "effect " << info.Number;
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
 }
 
 }  // namespace
