@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# What one transition frame costs the real saver, all included: a 15 s crossfade between
-# two 1920 x 1080 photos (a clock on every screen with `clock`) on one monitor (Xvfb) and on
+# What one transition frame costs the real saver, all included: a 15 s transition (the
+# crossfade unless an effect number is given) between two 1920 x 1080 photos (a clock on
+# every screen with `clock`) on one monitor (Xvfb) and on
 # three (a dummy X server, /work/shared/tools/xmultihead or XMULTIHEAD), where it plays on
 # the second. Over nine seconds inside the crossfade it counts the frames the saver hands
 # to the X server (bench/putcount.c, preloaded) and the CPU time of the saver and of the X
 # server, and divides. Prints one table of medians over the runs, beside the time of one
 # full-frame copy (FrameMemcpy/1920x1080 of lumivane-bench-items) measured in the same run.
 #
-#   bench/present.sh [build dir, default build-cc] [runs, default 3] [clock]
+#   bench/present.sh [build dir, default build-cc] [runs, default 3] [clock] [effect, default 115]
 # Environment: E2E_DISPLAY (default :38), E2E_MULTI_DISPLAY (default :48).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-cc}
 runs=${2:-3}
 withClock=${3:-}
+effect=${4:-115}
+case $effect in
+  *[!0-9]* | '') echo "effect: a number 1..120" >&2; exit 2 ;;
+esac
+if [ "$effect" -lt 1 ] || [ "$effect" -gt 120 ]; then echo "effect: a number 1..120" >&2; exit 2; fi
+effectCode=$(printf '\\u%04x' "$effect")
 display1=${E2E_DISPLAY:-:38}
 display3=${E2E_MULTI_DISPLAY:-:48}
 multihead=${XMULTIHEAD:-/work/shared/tools/xmultihead}
@@ -45,7 +52,7 @@ cat >"$work/saver.json" <<EOF
 {
   "trailer": {"Seconds": 3, "DisplayOrder": 0, "EffectSpeed": 1, "ExitMouseMove": false,
               "ExitMouseButton": true, "ExitKeyboard": true, "BackgroundColor": 0, "BackgroundColor2": 0},
-  "texts": {"SaverName": "Benchmark", "Effects": "\u0073"},
+  "texts": {"SaverName": "Benchmark", "Effects": "$effectCode"},
   "items": [{"file": "photos/a.jpg", "SizeMode": 0}, {"file": "photos/b.jpg", "SizeMode": 0}]$named
 }
 EOF
@@ -117,7 +124,7 @@ row() {
 }
 
 start_servers
-echo "Medians of $runs runs; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); one frame copy ${copyMs} ms${withClock:+; clock on every screen}"
+echo "Effect $effect; medians of $runs runs; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); one frame copy ${copyMs} ms${withClock:+; clock on every screen}"
 echo '| monitors | delivered fps | saver ms/frame | X ms/frame | all ms/frame | frame copies |'
 echo '|----------|---------------|----------------|------------|--------------|--------------|'
 row 1 "$display1" "$xvfb1"
