@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/ExitBannerStep.h"
 #include "app/ModeFlags.h"
@@ -266,7 +267,7 @@ void ShowController::ApplyMainWindowSize()
     const Size size = *m_pendingSize;
     m_pendingSize.reset();
     Screen& screen = m_screens[0];
-    if (screen.Buffer().GetSize() == size)
+    if (std::as_const(screen).Buffer().GetSize() == size)
         return;
     Trace("Screen size " + std::to_string(size.Width) + " x " + std::to_string(size.Height));
     m_mainScreen.KeepSize(size);
@@ -348,11 +349,9 @@ void ShowController::RestorePaintHandlers()
         if (!presenter || !presenter->Presenting())
             continue;
         presenter->Stop();
-        Screen& shown = m_screens[screen];
-        if (shown.LastFrame().IsEmpty())
+        if (m_screens[screen].LastFrame().IsEmpty())
             continue;
-        shown.Show(shown.LastFrame());
-        m_screens.DrawAnimatedOverlays(shown.Buffer(), false, screen);
+        m_screens.ShowLastFrameWithOverlays(screen);
     }
     m_screens.RestoreNormalPaintHandlers();
     m_screens.InvalidateAll();
