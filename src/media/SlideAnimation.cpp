@@ -47,8 +47,9 @@ void SlideAnimation::AnimateGif()
                                             m_gifLoadTime);
     m_loadedGif = GifAnimation{};
     m_opaqueArea = {};
-    m_frozen = false;
-    // The decoded picture is placed and framed (ImageFrame) by now; nothing reads it again.
+    // A slide frozen already stays frozen (its surfaces are gone) until StopGif, which every
+    // composition runs first. The decoded picture is placed and framed (ImageFrame) by
+    // now; nothing reads it again.
     m_composer.MemImage = Bitmap32{};
     if (!m_gif) {
         m_zoom = PrepareSlideZoom(m_composer.PictureRect, std::as_const(m_screens[m_screen]).Buffer().Height(), Flags,
