@@ -138,11 +138,9 @@ void FlashPlayback::PlayFlashItem(TSaverItem& item, MemoryStream& data)
     player->LoadMovie(data.Bytes());
     // With ExitMouseMove the panel takes no mouse input: the saver sees every move.
     PanelDisplay().setEnabled(!m_hooks.ExitMouseMove());
-    const std::int32_t mode = item.SizeMode != -1 ? item.SizeMode : m_hooks.StretchSetting();
-    const Size screen = PrimaryScreenSize(m_mainWindow);
-    const Rect bounds = PlaceMediaPanel(mode, Rect{0, 0, size.Width, size.Height}, screen.Width, screen.Height);
-    m_panel->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
-    player->SetBounds(Rect{0, 0, bounds.Width(), bounds.Height()});
+    m_sizeMode = item.SizeMode != -1 ? item.SizeMode : m_hooks.StretchSetting();
+    m_movieSize = size;
+    PlacePanel();
     m_panel->show();
     m_panel->raise();
 
@@ -152,6 +150,22 @@ void FlashPlayback::PlayFlashItem(TSaverItem& item, MemoryStream& data)
         m_flashTimer.start();
     item.DurationSeconds = start.DurationSeconds;
     player->Play();
+}
+
+void FlashPlayback::PlacePanel()
+{
+    const Size screen = PrimaryScreenSize(m_mainWindow);
+    const Rect bounds =
+        PlaceMediaPanel(m_sizeMode, Rect{0, 0, m_movieSize.Width, m_movieSize.Height}, screen.Width, screen.Height);
+    m_panel->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    if (m_player)
+        m_player->SetBounds(Rect{0, 0, bounds.Width(), bounds.Height()});
+}
+
+void FlashPlayback::FollowScreenSize()
+{
+    if (m_flashPlaying && m_panel)
+        PlacePanel();
 }
 
 void FlashPlayback::CloseAndStopFlash()

@@ -41,6 +41,9 @@ public:
     // (no player, a header that cannot be read); the item then fails.
     void PlayFlashItem(TSaverItem& item, MemoryStream& data);
     void CloseAndStopFlash();
+    // The main window took a new size: a playing movie's panel takes the place its size mode
+    // gives it on the window of that size (a random mode draws a new place) and plays on.
+    void FollowScreenSize();
     void FlashTimerTimer();
     void FlashCommand(const std::string& command, const std::string& arguments);
     // Ends the player (the finish step and the close step).
@@ -53,6 +56,7 @@ public:
 
 private:
     FlashPlayer* EnsurePlayer();
+    void PlacePanel();
 
     QWidget& m_mainWindow;
     FlashPlayerFactory m_factory;
@@ -61,6 +65,8 @@ private:
     QTimer m_flashTimer;
     std::unique_ptr<FlashPlayer> m_player;
     bool m_flashPlaying = false;
+    Size m_movieSize;            // of the playing movie
+    std::int32_t m_sizeMode = 0;  // the playing item's effective size mode
 };
 
 // The player of this platform: `lumivane-flash` in a child process, embedded in the

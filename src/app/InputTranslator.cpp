@@ -44,10 +44,16 @@ int VirtualKeyOf(int qtKey)
 std::optional<SaverMessage> InputTranslator::Translate(const QEvent& event)
 {
     SaverMessage message;
-    message.Cursor = {QCursor::pos().x(), QCursor::pos().y()};
+    // Asking where the cursor is waits for the display server: only the messages that carry
+    // no position of their own ask, never the many events that translate to nothing.
+    const auto cursorNow = [] {
+        const QPoint cursor = QCursor::pos();
+        return Point{cursor.x(), cursor.y()};
+    };
     switch (event.type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        message.Cursor = cursorNow();
         const auto& key = static_cast<const QKeyEvent&>(event);
         const bool alt = key.modifiers() & Qt::AltModifier;
         if (event.type() == QEvent::KeyPress)
@@ -93,6 +99,7 @@ std::optional<SaverMessage> InputTranslator::Translate(const QEvent& event)
         if (!m_applicationActive)
             return std::nullopt;
         m_applicationActive = false;
+        message.Cursor = cursorNow();
         message.Code = SaverMessageCode::ActivateApp;
         return message;
     }

@@ -35,20 +35,39 @@ private:
     QtMediaPlayer m_player;
 };
 
-// `PanelDisplay` as the media logic sees it.
+// `PanelDisplay` as the media logic sees it. The panel and its video widget are made with
+// the first video (or when the show warms its video player up): a show without videos has
+// no video widget at all.
 class PanelDisplayAdapter final : public MediaPanel {
 public:
-    explicit PanelDisplayAdapter(MediaPanelWidget& panel) : m_panel(panel) {}
-    void SetBounds(const Rect& bounds) override { m_panel.setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height()); }
+    explicit PanelDisplayAdapter(QWidget& window) : m_window(window) {}
+
+    // The panel, made hidden on first use; the window owns it.
+    MediaPanelWidget& Widget()
+    {
+        if (!m_panel)
+            m_panel = new MediaPanelWidget(&m_window);
+        return *m_panel;
+    }
+    // nullptr until a video needed the panel.
+    MediaPanelWidget* Existing() const { return m_panel; }
+
+    void SetBounds(const Rect& bounds) override
+    {
+        Widget().setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    }
     void SetVisible(bool visible) override
     {
-        m_panel.setVisible(visible);
+        if (!visible && !m_panel)
+            return;
+        Widget().setVisible(visible);
         if (visible)
-            m_panel.raise();
+            m_panel->raise();
     }
 
 private:
-    MediaPanelWidget& m_panel;
+    QWidget& m_window;
+    MediaPanelWidget* m_panel = nullptr;
 };
 
 }  // namespace lumivane

@@ -35,10 +35,15 @@ ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTime
                                    [this](bool exit) { m_finish(exit); }, [this] { return m_session.Settings.Mute; },
                                    [this] { return m_session.Settings.ExitMouseMove; },
                                    [this] { return m_session.Settings.Stretch; }}),
-      m_panelDisplay(new MediaPanelWidget(&mainWindow)),
-      m_panel(std::make_unique<PanelDisplayAdapter>(*m_panelDisplay)),
-      m_mplay(std::make_unique<PlatformMediaPlayer>(m_panelDisplay->Video())), m_videos(*m_mplay, *m_panel)
+      m_panel(mainWindow), m_sndPlay([] { return std::make_unique<PlatformMediaPlayer>(); }),
+      m_enterSndPlay([] { return std::make_unique<PlatformMediaPlayer>(); }),
+      m_mplay([this] { return std::make_unique<PlatformMediaPlayer>(m_panel.Widget().Video()); }),
+      m_videos(m_mplay, m_panel)
 {
+    m_sndPlay.Hold();
+    m_enterSndPlay.Hold();
+    m_mediaStartTimer.setSingleShot(true);
+    QObject::connect(&m_mediaStartTimer, &QTimer::timeout, [this] { StartMedia(); });
     m_videos.ItemCount = [this] { return ItemCount(); };
     m_videos.PrimaryScreenSize = [this] { return m_mainScreen.ClientSize(); };
     m_videos.RepaintMainWindow = [this] { m_mainWindow.update(); };
@@ -139,12 +144,53 @@ void ShowController::StartShow(bool desktopStart)
     // A screen that no picture reached shows its desktop; the copy is taken before the
     // main window covers the primary monitor.
     m_screens.TakeOwedDesktops();
+    // The media start with the first paint; a window that is not painted soon (hidden,
+    // covered) does not keep the music waiting longer than this.
+    constexpr int kLatestMediaStartMs = 2000;
+    if (m_mediaStart == MediaStart::Waiting)
+        m_mediaStartTimer.start(kLatestMediaStartMs);
 }
 
 void ShowController::PaintMainWindow(QPainter& painter)
 {
     if (const Bitmap32* source = m_screens.PaintSource(0))
         PaintBitmap(painter, *source, {m_mainWindow.width(), m_mainWindow.height()});
+    // Right after this paint has reached the screen, from the event loop.
+    if (m_mediaStart == MediaStart::Waiting && m_mediaStartTimer.isActive() && m_mediaStartTimer.interval() > 0)
+        m_mediaStartTimer.start(0);
+}
+
+void ShowController::StartMedia()
+{
+    if (m_mediaStopped || m_released)
+        return;
+    const std::vector<TSaverItem>& items = m_session.Items;
+    switch (m_mediaStart) {
+    case MediaStart::Waiting: {
+        Trace("Media start");
+        const bool enterSounds = !m_session.Settings.Mute && std::any_of(items.begin(), items.end(), [](const TSaverItem& item) {
+            return item.EnterSoundIndex >= 0;
+        });
+        m_sndPlay.Start();
+        m_enterSndPlay.Start(enterSounds);
+        m_mediaStart = MediaStart::SoundsStarted;
+        // The video player (and its panel) are made before the first video is due, in a
+        // turn of the event loop of their own so that input is heard in between.
+        const bool videos =
+            std::any_of(items.begin(), items.end(), [](const TSaverItem& item) { return IsVideoType(item.Type); });
+        if (videos && !m_mplay.Made())
+            m_mediaStartTimer.start(0);
+        else
+            m_mediaStart = MediaStart::Done;
+        break;
+    }
+    case MediaStart::SoundsStarted:
+        m_mplay.Start(true);
+        m_mediaStart = MediaStart::Done;
+        break;
+    case MediaStart::Done:
+        break;
+    }
 }
 
 void ShowController::PrepareSounds()
@@ -157,6 +203,8 @@ void ShowController::PrepareSounds()
 
 void ShowController::StopMedia()
 {
+    m_mediaStopped = true;
+    m_mediaStartTimer.stop();
     m_videos.Finish();
     m_sounds.Finish();
 }
@@ -281,14 +329,25 @@ void ShowController::ApplyMainWindowSize()
     if (current >= 0 && current == m_composer->CurrentItem) {
         // One screen in a host run: the picture goes to screen 0 again, shown directly, and
         // the slide timer goes on as it was.
+        // The same picture keeps its overlays: its caption, and the feed item its RSS box
+        // showed; the clock and the calendar take their places on the new size by themselves.
         m_recomposing = true;
+        m_overlays->RepeatRssItem = true;
         m_composer->ShowDirectly = true;
         m_composition.Run([&] { m_composer->LoadImage(current, false); });
+        m_overlays->RepeatRssItem = false;
         m_recomposing = false;
     } else {
-        // A video or Flash item (or none yet): its own player shows it over the background.
-        screen.Show(screen.Background());
-        screen.KeepLastFrame(screen.Background(), KeepPicture::LastFrameOnly);
+        // A video or Flash item (or none yet): the background, with the logo once an item
+        // started, as the item's start showed it; the player's panel takes the place its
+        // size mode gives it on the new size, and plays on.
+        Bitmap32 frame = screen.Background();
+        if (m_composer->CurrentItem >= 0)
+            m_overlays->DrawLogo(frame);
+        screen.Show(frame);
+        screen.KeepLastFrame(frame, KeepPicture::LastFrameOnly);
+        m_videos.FollowScreenSize();
+        m_flash.FollowScreenSize();
     }
     m_mainWindow.update();
     // A size that came meanwhile.

@@ -12,6 +12,7 @@
 #include "app/MediaPlayers.h"
 #include "display/Composer.h"
 #include "display/Screens.h"
+#include "media/DeferredMediaPlayer.h"
 #include "media/SaverSounds.h"
 #include "media/SlideAnimation.h"
 #include "media/VideoItems.h"
@@ -159,6 +160,10 @@ private:
             m_sounds.LoadEnterSound(soundIndex);
     }
     void VideoFailed();
+    // The first picture is on the screen: the held players play what waits, and the players
+    // the package will need are made now rather than when their first sound or video is due.
+    // One step per call; the timer calls it again for the next.
+    void StartMedia();
 
     void StartTransitionFor(const TransitionRequest& request);
     // The presenter of the worker's frames: the frame goes straight into the target
@@ -187,14 +192,20 @@ private:
     std::vector<std::unique_ptr<ScreenForm>> m_forms;
     FlashPlayback m_flash;
     // The media: the panel is a child of the main window (Qt owns it); the players outlive
-    // the logic that drives them.
-    MediaPanelWidget* m_panelDisplay = nullptr;
-    std::unique_ptr<PanelDisplayAdapter> m_panel;
-    PlatformMediaPlayer m_sndPlay;
-    PlatformMediaPlayer m_enterSndPlay;
-    std::unique_ptr<PlatformMediaPlayer> m_mplay;
+    // the logic that drives them. Their platform players are made when first needed; the
+    // music and the enter sounds wait (held) until the first picture is on the screen.
+    PanelDisplayAdapter m_panel;
+    DeferredMediaPlayer m_sndPlay;
+    DeferredMediaPlayer m_enterSndPlay;
+    DeferredMediaPlayer m_mplay;
     SaverSounds m_sounds{m_sndPlay, m_enterSndPlay};
     VideoItems m_videos;
+    // Fires StartMedia: at once after the first paint, or a while after the start when the
+    // window is never painted; then once more for the video player.
+    QTimer m_mediaStartTimer;
+    enum class MediaStart { Waiting, SoundsStarted, Done };
+    MediaStart m_mediaStart = MediaStart::Waiting;
+    bool m_mediaStopped = false;
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
     TransitionWorker m_transitions;

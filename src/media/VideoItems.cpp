@@ -79,6 +79,7 @@ bool VideoItems::PlayVideoItem(std::int32_t index, const std::string& workFile, 
     m_workFile = workFile;
     m_item = index;
     m_sizeMode = sizeMode;
+    m_picture = {};
     if (!MPlay.Open(workFile)) {
         Abandon();
         return false;
@@ -102,9 +103,22 @@ void VideoItems::PlacePanel(Size picture)
             VideoFailed();
         return;
     }
-    const Size screen = PrimaryScreenSize ? PrimaryScreenSize() : Size{};
-    PanelDisplay.SetBounds(PlaceMediaPanel(m_sizeMode, {0, 0, picture.Width, picture.Height}, screen.Width, screen.Height));
+    m_picture = picture;
+    SetPanelBounds();
     PanelDisplay.SetVisible(true);
+}
+
+void VideoItems::FollowScreenSize()
+{
+    if (m_videoPlaying && m_picture.Width > 0 && m_picture.Height > 0)
+        SetPanelBounds();
+}
+
+void VideoItems::SetPanelBounds()
+{
+    const Size screen = PrimaryScreenSize ? PrimaryScreenSize() : Size{};
+    PanelDisplay.SetBounds(
+        PlaceMediaPanel(m_sizeMode, {0, 0, m_picture.Width, m_picture.Height}, screen.Width, screen.Height));
 }
 
 void VideoItems::MPlayNotify()

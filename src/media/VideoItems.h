@@ -52,6 +52,10 @@ public:
     // The video path of LoadImage: the clip in workFile (a temporary file that is now ours)
     // plays in the panel placed by sizeMode. False when it cannot start; the file is gone.
     bool PlayVideoItem(std::int32_t index, const std::string& workFile, std::int32_t sizeMode);
+    // The primary screen took a new size: a playing clip's panel takes the place its size
+    // mode gives it on the screen of that size (a random mode draws a new place) and the
+    // clip plays on.
+    void FollowScreenSize();
     // `MPlayNotify`: the player's end-of-play handler.
     void MPlayNotify();
     // The finish step: the player closes and the clip's file goes.
@@ -62,6 +66,7 @@ public:
 
 private:
     void PlacePanel(Size picture);
+    void SetPanelBounds();
     void Abandon();
 
     MediaPlayer& MPlay;
@@ -69,6 +74,7 @@ private:
     bool m_videoPlaying = false;
     std::int32_t m_item = -1;
     std::int32_t m_sizeMode = 0;
+    Size m_picture;  // the playing clip's picture size; 0 x 0 until the player knows it
     std::string m_workFile;
 };
 

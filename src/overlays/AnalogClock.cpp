@@ -45,15 +45,16 @@ void TOverlayAnimationAnalogClock::Notify(int code)
         m_placeAgain = true;
 }
 
-void TOverlayAnimationAnalogClock::Place(const Bitmap32& target)
+void TOverlayAnimationAnalogClock::Place(const Bitmap32& target, Corner corner)
 {
-    if (m_randomPosition && Provider)
+    if (m_randomPosition && Provider && corner == Corner::PickAgain)
         m_position = PickRandomCorner(*Provider, "ClockPos", "CalendPos");
     const Point at = CornerPlacement(m_position, target.GetSize(), m_face.Bitmap.GetSize(), m_spacing);
     for (TBitmapOverlay* overlay : {&m_face, &m_secondHand, &m_minuteHand, &m_hourHand}) {
         overlay->Left = at.X;
         overlay->Top = at.Y;
     }
+    m_placedOn = target.GetSize();
     m_placed = true;
 }
 
@@ -64,8 +65,12 @@ void TOverlayAnimationAnalogClock::Draw(Bitmap32& target, bool useDevice, int sc
         return;
     const LocalDateTime now = LocalNow();
     if (!m_placed || m_placeAgain) {
-        Place(target);
+        Place(target, Corner::PickAgain);
         m_placeAgain = false;
+    } else if (target.GetSize() != m_placedOn) {
+        // The screen took a new size (a host resized its window): the clock keeps its corner
+        // of the new frame rather than the place it had on the old one, maybe outside it.
+        Place(target, Corner::Keep);
     }
     // The picture changes only with the shown second; the whole time is compared, so a
     // clock not drawn for exactly an hour is not left with a stale hour hand.

@@ -36,7 +36,10 @@ public:
     int Compositions() const { return m_compositions; }
 
 private:
-    void Place(const Bitmap32& target);
+    // A new slide picks a new random corner; a frame of another size only moves the clock to
+    // its corner of that frame.
+    enum class Corner { PickAgain, Keep };
+    void Place(const Bitmap32& target, Corner corner);
     void Compose(const LocalDateTime& now);
     void DrawHand(const TBitmapOverlay& hand, double angle);
 
@@ -45,6 +48,7 @@ private:
     bool m_randomPosition = false;
     bool m_placed = false;
     bool m_placeAgain = false;
+    Size m_placedOn;  // the size of the frame the clock was placed on
     TBitmapOverlay m_face;
     TBitmapOverlay m_secondHand;
     TBitmapOverlay m_minuteHand;

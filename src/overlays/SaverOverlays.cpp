@@ -223,8 +223,14 @@ void SaverOverlays::DrawRssBox(Bitmap32& target)
 {
     std::string title;
     std::string description;
-    if (!RssSource || !RssSource(title, description))
-        return;
+    if (RepeatRssItem && m_rssShown) {
+        title = m_rssShown->Title;
+        description = m_rssShown->Description;
+    } else {
+        if (!RssSource || !RssSource(title, description))
+            return;
+        m_rssShown = RssItemText{title, description};
+    }
     try {
         ComposeRssBox(target.GetSize(), title, description, RssStyle, RssBackOverlay, RssTextOverlay);
     } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/Bitmap32.h"
@@ -59,6 +60,9 @@ public:
     // box is never drawn.
     RssBoxStyle RssStyle;
     std::function<bool(std::string& title, std::string& description)> RssSource;
+    // While set, the RSS box shows the feed item it showed last (the same picture composed
+    // again at a new size) rather than the next one; with none shown yet it takes the next.
+    bool RepeatRssItem = false;
 
     // The provider over the package, then screen 0's two slots: the clock unless
     // hideClock, the calendar unless hideCalendar; an overlay that is not ready is dropped.
@@ -91,8 +95,14 @@ public:
 private:
     void DrawLabelFor(const TSaverItem& item, LabelStyle style, Bitmap32& target);
 
+    struct RssItemText {
+        std::string Title;
+        std::string Description;
+    };
+
     Screens& m_screens;
     std::unique_ptr<TOverlayDataProvider> m_provider;
+    std::optional<RssItemText> m_rssShown;  // the feed item the box shows
     Bitmap32 m_redrawScratch;
     // When each screen redrawn for another's transition frames looks different again (its
     // overlays' next change); none: redrawn at the next chance.

@@ -103,6 +103,37 @@ TEST_F(FlashPlaybackTest, MovieOfItsOwnSizeIsCentredAndEndsItsSlideWhenItStops)
     EXPECT_TRUE(flash->PanelDisplay().isHidden());
 }
 
+// The host resized the saver's window: the playing movie's panel and player take the place
+// their size mode gives them on the new size, and the movie plays on.
+TEST_F(FlashPlaybackTest, APlayingMovieFollowsTheWindowToItsNewSize)
+{
+    auto flash = Make();
+    TSaverItem item;
+    item.Type = ".SWF";
+    item.SizeMode = 2;
+    MemoryStream movie = Movie(320, 240);
+    flash->PlayFlashItem(item, movie);
+    ASSERT_EQ(flash->PanelDisplay().geometry(), QRect(800, 420, 321, 241));
+
+    window.resize(800, 300);
+    flash->FollowScreenSize();
+    EXPECT_EQ(flash->PanelDisplay().geometry(), QRect(240, 30, 321, 241));
+    EXPECT_EQ(player->Bounds, (Rect{0, 0, 321, 241}));
+    // Too small for the movie's own size: fitted, as mode 0 places it.
+    window.resize(200, 300);
+    flash->FollowScreenSize();
+    EXPECT_EQ(flash->PanelDisplay().geometry(), QRect(0, 75, 201, 151));
+    EXPECT_EQ(player->Bounds, (Rect{0, 0, 201, 151}));
+    EXPECT_TRUE(player->Playing);
+    EXPECT_EQ(player->Loads, 1);
+
+    // A movie that ended leaves the hidden panel alone.
+    flash->CloseAndStopFlash();
+    window.resize(1920, 1080);
+    flash->FollowScreenSize();
+    EXPECT_EQ(flash->PanelDisplay().geometry(), QRect(0, 75, 201, 151));
+}
+
 TEST_F(FlashPlaybackTest, NoEndDetectionAtFirstAndMutedSound)
 {
     mute = true;

@@ -109,6 +109,39 @@ TEST_F(SaverSceneTest, OldPictureOfAnotherSizeIsFittedOverTheBackground)
     EXPECT_EQ(scene->NewFrame.Pixel(19, 19), Blue);
 }
 
+// Each picture may have its own mode, as each item of a package may: the small old picture
+// at its own size in the middle, the new one stretched over the whole screen.
+TEST_F(SaverSceneTest, EachPictureMayHaveItsOwnMode)
+{
+    InstallClock(&clock);
+    SceneRequest request;
+    request.OldPath = Write(Quadrants(10, 10, Red, Red, Red, Red), "old.png");
+    request.NewPath = Write(Quadrants(20, 20, Blue, Blue, Blue, Blue), "new.png");
+    request.ScreenSize = Size{40, 30};
+    request.SizeMode = 0;
+    request.OldSizeMode = 2;
+    request.NewSizeMode = 1;
+    request.BackgroundBgr = BackgroundBgr;
+    std::string error;
+    const std::optional<SaverScene> scene = ComposeSaverScene(request, error);
+    ASSERT_TRUE(scene) << error;
+    // 10 x 10 centred on 40 x 30: (15, 10, 25, 20).
+    EXPECT_EQ(scene->OldFrame.Pixel(20, 15), Red);
+    EXPECT_EQ(scene->OldFrame.Pixel(14, 15), Background);
+    EXPECT_EQ(scene->OldFrame.Pixel(20, 9), Background);
+    for (const Point p : {Point{0, 0}, Point{39, 0}, Point{0, 29}, Point{39, 29}})
+        EXPECT_EQ(scene->NewFrame.Pixel(p.X, p.Y), Blue) << p.X << "," << p.Y;
+
+    // Without its own mode a picture takes the common one: the new one fitted, 30 x 30 in the
+    // middle.
+    request.NewSizeMode.reset();
+    const std::optional<SaverScene> fitted = ComposeSaverScene(request, error);
+    ASSERT_TRUE(fitted) << error;
+    EXPECT_EQ(fitted->NewFrame.Pixel(0, 15), Background);
+    EXPECT_EQ(fitted->NewFrame.Pixel(20, 15), Blue);
+    EXPECT_TRUE(fitted->OldFrame == scene->OldFrame);
+}
+
 TEST_F(SaverSceneTest, UnreadablePicturesAreNamed)
 {
     InstallClock(&clock);

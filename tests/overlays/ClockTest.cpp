@@ -112,6 +112,38 @@ TEST_F(ClockTest, KeepsItsSpacingFromTheEdgesOfItsCorner)
     EXPECT_EQ(provider.GetValue("ClockPos"), "5");
 }
 
+// A host resizes the saver's window: the next frame has another size, and the clock moves to
+// its corner of that frame at once (not at the next slide), keeping a random corner it drew.
+TEST_F(ClockTest, AFrameOfAnotherSizeMovesTheClockToItsCornerOfThatFrame)
+{
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "random corner" : "fixed corner");
+        RandomSeed(5);
+        provider.SetInteger("o:clock:position", random ? opRandom : opBottomRight);
+        provider.SetInteger("o:clock:spacing", 20);
+        TOverlayAnimationAnalogClock clock(&provider);
+        DrawOnce(clock);
+        // The top-left place is the same on every frame: a slide that draws another.
+        while (clock.Position() == opTopLeft) {
+            clock.Notify(0);
+            DrawOnce(clock);
+        }
+        const std::int32_t corner = clock.Position();
+        const Rect before = clock.Face().GetRect();
+
+        Bitmap32 smaller = Filled(120, 90, kScreen);
+        clock.Draw(smaller, false, 1, 0);
+        EXPECT_EQ(clock.Position(), corner);
+        const Point expected = CornerPlacement(corner, {120, 90}, {41, 41}, 20);
+        EXPECT_EQ(clock.Face().GetRect(), Rect::FromSize(expected.X, expected.Y, 41, 41));
+        EXPECT_NE(clock.Face().GetRect(), before) << "a corner that does not move shows nothing";
+        EXPECT_EQ(smaller.Pixel(expected.X + 20, expected.Y + 20), kFace);
+        // Back at the first size it is where it was.
+        DrawOnce(clock);
+        EXPECT_EQ(clock.Face().GetRect(), before);
+    }
+}
+
 TEST_F(ClockTest, TheFacesTransparencySurvivesWhereNoHandCovers)
 {
     Bitmap32 face = Filled(41, 41, kFace);

@@ -2,6 +2,7 @@
 
 #include "OverlayTestSupport.h"
 #include "overlays/RssBox.h"
+#include "overlays/SaverOverlays.h"
 #include "platform/MarkupText.h"
 
 namespace lumivane {
@@ -106,6 +107,41 @@ TEST_F(RssBoxTest, ShortItemsGiveASmallBoxAndLongOnesNarrowToFiveByTwoOrTakeTheH
     ComposeRssBox({800, 600}, "Huge", huge, style, back, text);
     EXPECT_EQ(back.Height(), 600 - 2 * style.Margin);
     EXPECT_GT(back.Width(), 750);
+}
+
+// Every composed picture takes the next feed item; the same picture composed again at a new
+// size (the host resized the window) shows the same item, placed for that size.
+TEST_F(RssBoxTest, APictureComposedAgainShowsTheSameItemAtItsNewPlace)
+{
+    Screens screens;
+    SaverOverlays overlays(screens);
+    style.Position = 5;
+    style.Margin = 10;
+    overlays.RssStyle = style;
+    int taken = 0;
+    overlays.RssSource = [&taken](std::string& title, std::string& description) {
+        ++taken;
+        title = "Item " + std::to_string(taken);
+        description = std::string(static_cast<std::size_t>(taken) * 40, 'x');
+        return true;
+    };
+    Bitmap32 first = Filled(800, 600, 0xFF000000u);
+    overlays.DrawRssBox(first);
+    const Size firstBox = overlays.RssBackOverlay.Bitmap.GetSize();
+
+    overlays.RepeatRssItem = true;
+    Bitmap32 smaller = Filled(500, 400, 0xFF000000u);
+    overlays.DrawRssBox(smaller);
+    overlays.RepeatRssItem = false;
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(overlays.RssBackOverlay.Bitmap.GetSize(), firstBox);
+    EXPECT_EQ(overlays.RssBackOverlay.GetRect().Right, 500 - 10);
+    EXPECT_EQ(overlays.RssBackOverlay.GetRect().Bottom, 400 - 10);
+
+    Bitmap32 next = Filled(500, 400, 0xFF000000u);
+    overlays.DrawRssBox(next);
+    EXPECT_EQ(taken, 2);
+    EXPECT_NE(overlays.RssBackOverlay.Bitmap.GetSize(), firstBox);
 }
 
 TEST(MarkupText, EntitiesLineBreaksAndBigBehaveAsTheBoxNeeds)

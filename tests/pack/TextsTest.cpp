@@ -4,6 +4,11 @@
 #include "PackTestSupport.h"
 #include "package/PackageReader.h"
 
+#include "trans/EffectCatalogue.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -36,6 +41,42 @@ TEST(PackageTexts, CaptionsAreStoredInWindows1252AndListedAsTyped)
     EXPECT_NE(listing.str().find("SaverName = \"Caf\xC3\xA9 \xE2\x80\x9CLumi\xE2\x80\x9D\""), std::string::npos);
     EXPECT_EQ(InspectToJson(contents)["texts"].toObject()["SaverName"].toString(),
               QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x9CLumi\xE2\x80\x9D"));
+}
+
+// Effect lists are listed as the manifest writes them: names, and the number of a code that
+// names no effect. What inspect --json lists builds the same lists again.
+TEST(PackageTexts, EffectListsAreListedByTheirNames)
+{
+    ScratchHome scratch;
+    testing::WriteBytesTo(scratch.File("a.png"), MakePicture(4, 4, 0xFF0000FF));
+    testing::WriteText(scratch.File("m.json"),
+                       R"({"texts": {"Effects": ["Crossfade", 23, "box out"]},
+                           "items": [{"file": "a.png", "ItemEffects": [120, 1], "ItemEffectSpeed": 4},
+                                     {"file": "a.png", "ItemEffects": "\u0001\u0079\u0000"}]})");
+    WritePackage(ParseManifest(scratch.File("m.json")), scratch.File("p.pkg"));
+    const PackageContents contents = ReadPackage(scratch.File("p.pkg"));
+    const std::string name23 = FindEffect(23)->Name;
+    const std::string name120 = FindEffect(120)->Name;
+    const std::string name1 = FindEffect(1)->Name;
+
+    std::ostringstream listing;
+    InspectToText(contents, listing);
+    EXPECT_NE(listing.str().find("  Effects = [\"Crossfade\", \"" + name23 + "\", \"Box Out\"]\n"), std::string::npos)
+        << listing.str();
+    EXPECT_NE(listing.str().find("ItemEffects = [\"" + name120 + "\", \"" + name1 + "\"]\n"), std::string::npos);
+    EXPECT_NE(listing.str().find("ItemEffects = [\"" + name1 + "\", 121, 0]\n"), std::string::npos);
+
+    const QJsonObject json = InspectToJson(contents);
+    const QJsonArray effects = json["texts"].toObject()["Effects"].toArray();
+    EXPECT_EQ(effects, (QJsonArray{"Crossfade", QString::fromStdString(name23), "Box Out"}));
+    EXPECT_EQ(json["items"].toArray()[1].toObject()["ItemEffects"].toArray(),
+              (QJsonArray{QString::fromStdString(name1), 121, 0}));
+
+    QJsonObject texts;
+    texts["Effects"] = effects;
+    testing::WriteText(scratch.File("again.json"),
+                       QJsonDocument(QJsonObject{{"texts", texts}}).toJson().toStdString());
+    EXPECT_EQ(ParseManifest(scratch.File("again.json")).Texts.Effects, contents.Texts.Effects);
 }
 
 // File names are UTF-8 paths: neither limited to the texts' code page nor stored in it.

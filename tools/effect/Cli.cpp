@@ -54,7 +54,8 @@ constexpr int kPngQuality = 80;
 
 constexpr const char* kUsage =
     "usage: lumivane-effect --effect N --old OLD --new NEW [--duration MS | --speed S]\n"
-    "                       [--size WxH] [--mode MODE] [--background #RRGGBB] [--seed S]\n"
+    "                       [--size WxH] [--mode MODE] [--old-mode MODE] [--new-mode MODE]\n"
+    "                       [--background #RRGGBB] [--seed S]\n"
     "                       [--gif OUT.gif] [--frames DIR|PATTERN] [--fps N] [--hold MS]\n"
     "                       [--out DIR [--at T]...]\n"
     "       lumivane-effect --list | --help | --version\n";
@@ -72,7 +73,8 @@ void PrintHelp()
         "  WxH      the screen; default the size of NEW. Both pictures are sized and placed on it\n"
         "  MODE     by the size mode: fit (default), stretch, actual, actual-random, shrink,\n"
         "           shrink-random, fill, or the number 0..6; uncovered parts show the background\n"
-        "           (default #000000)\n"
+        "           (default #000000); --old-mode and --new-mode give one picture its own mode,\n"
+        "           as an item's own size mode does\n"
         "  S        a seed for the random generator (random effects and positions), for repeatable\n"
         "           frames\n"
         "Outputs (at least one):\n"
@@ -109,6 +111,8 @@ struct Arguments {
     std::string OldPath, NewPath;
     std::optional<Size> ScreenSize;
     std::int32_t SizeMode = 0;
+    std::optional<std::int32_t> OldSizeMode;
+    std::optional<std::int32_t> NewSizeMode;
     std::uint32_t BackgroundBgr = 0;
     std::optional<std::uint32_t> Seed;
     std::string OutDir;
@@ -138,6 +142,18 @@ bool EqualNoCase(const std::string& a, const char* b)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// A size mode by its name (any letter case) or its number.
+std::optional<std::int32_t> ParseSizeMode(const std::string& text)
+{
+    if (const auto number = ParseInteger(text, std::numeric_limits<std::int32_t>::min(),
+                                          std::numeric_limits<std::int32_t>::max()))
+        return static_cast<std::int32_t>(*number);
+    for (const NamedMode& mode : kSizeModes)
+        if (EqualNoCase(text, mode.Name))
+            return mode.Mode;
+    return std::nullopt;
 }
 
 std::optional<int> ParseEffect(const std::string& text)
@@ -183,7 +199,7 @@ std::optional<std::uint32_t> ParseColor(const std::string& text)
 std::string ParseArguments(int argc, char** argv, Arguments& args)
 {
     static const char* const kOptions[] = {"--effect", "--duration", "--speed", "--old",  "--new",
-                                           "--size",   "--mode",     "--background", "--seed", "--out",
+                                           "--size",   "--mode",     "--old-mode", "--new-mode", "--background", "--seed", "--out",
                                            "--at",     "--gif",      "--frames", "--fps", "--hold"};
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
@@ -209,18 +225,17 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
         } else if (name == "--size") {
             if (!(args.ScreenSize = ParseSize(value)))
                 return "--size wants WIDTHxHEIGHT, each 1 to 65535, such as 1920x1080" + got();
-        } else if (name == "--mode") {
-            const auto mode = ParseInteger(value, std::numeric_limits<std::int32_t>::min(),
-                                           std::numeric_limits<std::int32_t>::max());
-            const auto named = std::find_if(std::begin(kSizeModes), std::end(kSizeModes),
-                                            [&value](const NamedMode& m) { return EqualNoCase(value, m.Name); });
-            if (mode)
-                args.SizeMode = static_cast<std::int32_t>(*mode);
-            else if (named != std::end(kSizeModes))
-                args.SizeMode = named->Mode;
+        } else if (name == "--mode" || name == "--old-mode" || name == "--new-mode") {
+            const std::optional<std::int32_t> mode = ParseSizeMode(value);
+            if (!mode)
+                return name + " wants fit, stretch, actual, actual-random, shrink, shrink-random, fill or a number" +
+                       got();
+            if (name == "--mode")
+                args.SizeMode = *mode;
+            else if (name == "--old-mode")
+                args.OldSizeMode = *mode;
             else
-                return "--mode wants fit, stretch, actual, actual-random, shrink, shrink-random, fill or a "
-                       "number" + got();
+                args.NewSizeMode = *mode;
         } else if (name == "--background") {
             const auto color = ParseColor(value);
             if (!color)
@@ -476,6 +491,8 @@ int RunEffectCommand(int argc, char** argv)
     request.NewPath = args.NewPath;
     request.ScreenSize = args.ScreenSize;
     request.SizeMode = args.SizeMode;
+    request.OldSizeMode = args.OldSizeMode;
+    request.NewSizeMode = args.NewSizeMode;
     request.BackgroundBgr = args.BackgroundBgr;
     const std::optional<SaverScene> scene = ComposeSaverScene(request, error);
     if (!scene)

@@ -152,7 +152,7 @@ std::optional<SaverScene> ComposeSaverScene(const SceneRequest& request, std::st
         item.Size = static_cast<std::int32_t>(picture.Bytes.size());
         item.CompressedSize = 0;
         item.Type = picture.Type;
-        item.SizeMode = request.SizeMode;
+        item.SizeMode = (i == 0 ? request.OldSizeMode : request.NewSizeMode).value_or(request.SizeMode);
         item.MaskIndex = -1;
         item.EnterSoundIndex = -1;
         item.ItemEffectSpeed = -1;

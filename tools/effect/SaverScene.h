@@ -19,6 +19,9 @@ struct SceneRequest {
     // 2 actual size, 3 actual size at random, 4 shrink, 5 shrink at random, 6 fill, any
     // other value fit at random.
     std::int32_t SizeMode = 0;
+    // A picture's own mode (an item's SizeMode), in place of the one above for that picture.
+    std::optional<std::int32_t> OldSizeMode;
+    std::optional<std::int32_t> NewSizeMode;
     // The screen's background colour (0x00BBGGRR, the package's colour form), where a
     // picture does not cover it.
     std::uint32_t BackgroundBgr = 0;

@@ -1,6 +1,7 @@
 #include "pack/Inspect.h"
 
 #include "common/Windows1252.h"
+#include "trans/EffectCatalogue.h"
 
 #include <cstdio>
 
@@ -21,6 +22,39 @@ QString Latin1(const std::string& text)
 
 std::string Escaped(const std::string& text);
 
+// Effect lists (the text Effects, an item's ItemEffects) hold one character per effect, its
+// code the effect's number. They are listed as the manifest writes them: the effects' names,
+// and the number of a code that names no effect (above 120: a random effect).
+bool IsEffectList(std::string_view name) { return name == "Effects" || name == "ItemEffects"; }
+
+QJsonArray EffectListToJson(const std::string& list)
+{
+    QJsonArray array;
+    for (const char code : list) {
+        const int number = static_cast<std::uint8_t>(code);
+        if (const EffectInfo* effect = FindEffect(number))
+            array.append(QString::fromLatin1(effect->Name));
+        else
+            array.append(number);
+    }
+    return array;
+}
+
+std::string EffectListToText(const std::string& list)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const int number = static_cast<std::uint8_t>(list[i]);
+        if (i > 0)
+            text += ", ";
+        if (const EffectInfo* effect = FindEffect(number))
+            text += '"' + Escaped(effect->Name) + '"';
+        else
+            text += std::to_string(number);
+    }
+    return text + "]";
+}
+
 // Every field of a record, under its own name: integers and byte flags as numbers, texts
 // as strings.
 template <class Record>
@@ -38,7 +72,10 @@ QJsonObject RecordToJson(const Record& record, std::span<const FieldInfo<Record>
             break;
         case FieldKind::Chars:
         case FieldKind::ShortString:
-            object.insert(name, Latin1(record.*field.Text));
+            if (IsEffectList(field.Name))
+                object.insert(name, EffectListToJson(record.*field.Text));
+            else
+                object.insert(name, Latin1(record.*field.Text));
             break;
         }
     }
@@ -69,7 +106,10 @@ void RecordToText(const Record& record, std::span<const FieldInfo<Record>> field
             break;
         case FieldKind::Chars:
         case FieldKind::ShortString:
-            out << '"' << Escaped(record.*field.Text) << '"';
+            if (IsEffectList(field.Name))
+                out << EffectListToText(record.*field.Text);
+            else
+                out << '"' << Escaped(record.*field.Text) << '"';
             break;
         }
         out << '\n';
@@ -118,10 +158,16 @@ QJsonObject InspectToJson(const PackageContents& contents)
     json.insert("trailer", RecordToJson(contents.Trailer, TrailerFields()));
 
     QJsonObject texts;
-    for (const PackageTextInfo& info : PackageTextFields())
-        if (info.ReadByEngine)
-            texts.insert(QString::fromLatin1(info.Name.data(), qsizetype(info.Name.size())),
-                         Latin1(contents.Texts.*info.Text));
+    for (const PackageTextInfo& info : PackageTextFields()) {
+        if (!info.ReadByEngine)
+            continue;
+        const QString name = QString::fromLatin1(info.Name.data(), qsizetype(info.Name.size()));
+        const std::string& text = contents.Texts.*info.Text;
+        if (IsEffectList(info.Name))
+            texts.insert(name, EffectListToJson(text));
+        else
+            texts.insert(name, Latin1(text));
+    }
     json.insert("texts", texts);
 
     json.insert("items", TableToJson(contents.Items, SaverItemFields()));
@@ -140,7 +186,9 @@ void InspectToText(const PackageContents& contents, std::ostream& out)
     out << "Texts\n";
     for (const PackageTextInfo& info : PackageTextFields()) {
         const std::string& text = contents.Texts.*info.Text;
-        if (info.ReadByEngine || !text.empty())
+        if (IsEffectList(info.Name))
+            out << "  " << info.Name << " = " << EffectListToText(text) << "\n";
+        else if (info.ReadByEngine || !text.empty())
             out << "  " << info.Name << " = \"" << Escaped(text) << "\"\n";
     }
     TableToText("Items", contents.Items, SaverItemFields(), out);
