@@ -349,6 +349,9 @@ void ShowController::ApplyMainWindowSize()
         m_videos.FollowScreenSize();
         m_flash.FollowScreenSize();
     }
+    // The next item, read ahead for the old size, is read again for the new one.
+    if (m_composer->CurrentItem >= 0 && ItemCount() > 1)
+        m_composer->PrefetchItem(m_show.NextItemIndex());
     m_mainWindow.update();
     // A size that came meanwhile.
     if (m_pendingSize)

@@ -237,7 +237,9 @@ std::int32_t Composer::SizeModeOf(const TSaverItem& item) const
 
 void Composer::PrefetchItem(std::int32_t index)
 {
-    if (m_prefetch && m_prefetch->Index == index)
+    const int screen = m_screens.CurrentScreen + 1 >= m_screens.ScreenCount ? 0 : m_screens.CurrentScreen + 1;
+    // A read ahead for a screen that has since taken another size is done again.
+    if (m_prefetch && m_prefetch->Index == index && m_prefetch->ScreenSize == m_screens[screen].FormSize())
         return;
     DropPrefetch();
     const TSaverItem* item = ItemAt(index);
@@ -248,7 +250,6 @@ void Composer::PrefetchItem(std::int32_t index)
                              !(*m_tables.ExtraItemData)[static_cast<std::size_t>(index)].FileName.empty();
     if (hint.empty() || hint == "GIF" || outsideFile)
         return;
-    const int screen = m_screens.CurrentScreen + 1 >= m_screens.ScreenCount ? 0 : m_screens.CurrentScreen + 1;
     auto prefetch = std::make_unique<Prefetch>();
     prefetch->Index = index;
     prefetch->ScreenSize = m_screens[screen].FormSize();
