@@ -257,6 +257,8 @@ void ShowController::StartTransitionFor(const TransitionRequest& request)
     const int target = m_screens.CurrentDXScreen;
     const QScreen* monitor = target >= 0 && target < monitors.size() ? monitors[target] : QGuiApplication::primaryScreen();
     m_transitions.SetDisplayRefreshRate(monitor && monitor->refreshRate() > 1 ? monitor->refreshRate() : 60.0);
+    m_transitions.SetComposingPresenter(
+        [this](Bitmap32& frame, const FrameComposer& compose) { PresentComposedFrame(frame, compose); });
     const bool started = m_transitions.StartTransition([this](const Bitmap32& frame) { PresentTransitionFrame(frame); },
                                                        *request.NewImage, effect, duration, {}, *request.OldImage,
                                                        [this] { TransitionFinished(); });
@@ -286,6 +288,20 @@ void ShowController::PresentTransitionFrame(const Bitmap32& frame)
     // is composed; the frame itself stays as the effect left it, so the worker restores only
     // what the effect changed.
     presenter->Present(frame, [this, target](Bitmap32& shown) { m_screens.DrawAnimatedOverlays(shown, true, target); });
+    m_screens.Overlays().RedrawOtherScreens(true, target);
+}
+
+void ShowController::PresentComposedFrame(Bitmap32& frame, const FrameComposer& compose)
+{
+    const int target = m_screens.CurrentDXScreen;
+    FramePresenter* presenter = PresenterOf(target);
+    if (!presenter) {
+        compose(frame);
+        m_screens.PresentTransitionFrameWithHook(frame);
+        return;
+    }
+    presenter->Present(
+        frame, [this, target](Bitmap32& shown) { m_screens.DrawAnimatedOverlays(shown, true, target); }, compose);
     m_screens.Overlays().RedrawOtherScreens(true, target);
 }
 
