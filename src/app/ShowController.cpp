@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/ExitBannerStep.h"
 #include "app/ModeFlags.h"
@@ -260,6 +261,8 @@ void ShowController::StartTransitionFor(const TransitionRequest& request)
     const int target = m_screens.CurrentDXScreen;
     const QScreen* monitor = target >= 0 && target < monitors.size() ? monitors[target] : QGuiApplication::primaryScreen();
     m_transitions.SetDisplayRefreshRate(monitor && monitor->refreshRate() > 1 ? monitor->refreshRate() : 60.0);
+    m_transitions.SetComposingPresenter(
+        [this](Bitmap32& frame, const FrameComposer& compose) { PresentComposedFrame(frame, compose); });
     const bool started = m_transitions.StartTransition([this](const Bitmap32& frame) { PresentTransitionFrame(frame); },
                                                        *request.NewImage, effect, duration, {}, *request.OldImage,
                                                        [this] { TransitionFinished(); });
@@ -292,6 +295,20 @@ void ShowController::PresentTransitionFrame(const Bitmap32& frame)
     m_screens.Overlays().RedrawOtherScreens(true, target);
 }
 
+void ShowController::PresentComposedFrame(Bitmap32& frame, const FrameComposer& compose)
+{
+    const int target = m_screens.CurrentDXScreen;
+    FramePresenter* presenter = PresenterOf(target);
+    if (!presenter) {
+        compose(frame);
+        m_screens.PresentTransitionFrameWithHook(frame);
+        return;
+    }
+    presenter->Present(
+        frame, [this, target](Bitmap32& shown) { m_screens.DrawAnimatedOverlays(shown, true, target); }, compose);
+    m_screens.Overlays().RedrawOtherScreens(true, target);
+}
+
 void ShowController::TransitionFinished()
 {
     if (m_composer)
@@ -318,7 +335,7 @@ void ShowController::ApplyMainWindowSize()
     const Size size = *m_pendingSize;
     m_pendingSize.reset();
     Screen& screen = m_screens[0];
-    if (screen.Buffer().GetSize() == size)
+    if (std::as_const(screen).Buffer().GetSize() == size)
         return;
     Trace("Screen size " + std::to_string(size.Width) + " x " + std::to_string(size.Height));
     m_mainScreen.KeepSize(size);
@@ -352,6 +369,9 @@ void ShowController::ApplyMainWindowSize()
         m_videos.FollowScreenSize();
         m_flash.FollowScreenSize();
     }
+    // The next item, read ahead for the old size, is read again for the new one.
+    if (m_composer->CurrentItem >= 0 && ItemCount() > 1)
+        m_composer->PrefetchItem(m_show.NextItemIndex());
     m_mainWindow.update();
     // A size that came meanwhile.
     if (m_pendingSize)
@@ -419,11 +439,9 @@ void ShowController::RestorePaintHandlers()
         if (!presenter || !presenter->Presenting())
             continue;
         presenter->Stop();
-        Screen& shown = m_screens[screen];
-        if (shown.LastFrame().IsEmpty())
+        if (m_screens[screen].LastFrame().IsEmpty())
             continue;
-        shown.Show(shown.LastFrame());
-        m_screens.DrawAnimatedOverlays(shown.Buffer(), false, screen);
+        m_screens.ShowLastFrameWithOverlays(screen);
     }
     m_screens.RestoreNormalPaintHandlers();
     m_screens.InvalidateAll();

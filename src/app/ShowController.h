@@ -170,6 +170,9 @@ private:
     // The presenter of the worker's frames: the frame goes straight into the target
     // screen's window with its overlays, and the other screens' clocks move on.
     void PresentTransitionFrame(const Bitmap32& frame);
+    // The same for a frame composed whole (the fades): composed straight into the window's
+    // back buffer where it can be, so the frame is written once and never copied.
+    void PresentComposedFrame(Bitmap32& frame, const FrameComposer& compose);
     // The frame presenter of a screen's window; nullptr for a screen without one.
     FramePresenter* PresenterOf(int screen);
     void TransitionFinished();

@@ -60,10 +60,15 @@ void BlendRowPortable(Color32* dst, const Color32* src, int count, std::uint32_t
     }
 }
 
-void LerpRowPortable(Color32* dst, const Color32* src, int count, std::uint32_t master)
+void LerpRowsPortable(Color32* out, const Color32* base, const Color32* over, int count, std::uint32_t master)
 {
     for (int i = 0; i < count; ++i)
-        dst[i] = LerpPixel(dst[i], src[i], master);
+        out[i] = LerpPixel(base[i], over[i], master);
+}
+
+void LerpRowPortable(Color32* dst, const Color32* src, int count, std::uint32_t master)
+{
+    LerpRowsPortable(dst, dst, src, count, master);
 }
 
 void MixRowsPortable(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight)
@@ -173,22 +178,27 @@ void BlendRowSse2(Color32* dst, const Color32* src, int count, std::uint32_t mas
     BlendRowPortable(dst + i, src + i, count - i, master);
 }
 
-void LerpRowSse2(Color32* dst, const Color32* src, int count, std::uint32_t master)
+void LerpRowsSse2(Color32* out, const Color32* base, const Color32* over, int count, std::uint32_t master)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i a = _mm_set1_epi16(static_cast<short>(master));
     const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - master));
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
         const __m128i low = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), a),
                                                       _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverse)));
         const __m128i high = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), a),
                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverse)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
     }
-    LerpRowPortable(dst + i, src + i, count - i, master);
+    LerpRowsPortable(out + i, base + i, over + i, count - i, master);
+}
+
+void LerpRowSse2(Color32* dst, const Color32* src, int count, std::uint32_t master)
+{
+    LerpRowsSse2(dst, dst, src, count, master);
 }
 
 void MixRowsSse2(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight)
@@ -316,7 +326,7 @@ void SampleRunAvx2ThenSse2(Color32* out, const AffineRun& run, int count)
 PixelKernels ChooseFastest()
 {
 #if defined(__SSE2__)
-    PixelKernels kernels{BlendRowSse2, LerpRowSse2, MixRowsSse2, MixColumnsSse2, SampleRunSse2};
+    PixelKernels kernels{BlendRowSse2, LerpRowSse2, LerpRowsSse2, MixRowsSse2, MixColumnsSse2, SampleRunSse2};
 #else
     PixelKernels kernels = Portable();
 #endif
@@ -324,6 +334,7 @@ PixelKernels ChooseFastest()
     if (__builtin_cpu_supports("avx2")) {
         kernels.BlendRow = BlendRowAvx2;
         kernels.LerpRow = LerpRowAvx2;
+        kernels.LerpRows = LerpRowsAvx2;
         kernels.MixRows = MixRowsAvx2;
 #if defined(__SSE2__)
         kernels.MixColumns = MixColumnsAvx2ThenSse2;
@@ -338,8 +349,8 @@ PixelKernels ChooseFastest()
 
 const PixelKernels& Portable()
 {
-    static const PixelKernels kernels{BlendRowPortable, LerpRowPortable, MixRowsPortable, MixColumnsPortable,
-                                      SampleRunPortable};
+    static const PixelKernels kernels{BlendRowPortable,   LerpRowPortable,    LerpRowsPortable,
+                                      MixRowsPortable,    MixColumnsPortable, SampleRunPortable};
     return kernels;
 }
 

@@ -16,6 +16,11 @@ using BlendRowFunction = void (*)(Color32* dst, const Color32* src, int count, s
 
 // Every channel, alpha included: dst = round((src * m + dst * (255 - m)) / 255).
 using LerpRowFunction = void (*)(Color32* dst, const Color32* src, int count, std::uint32_t master);
+// The same mix of two rows written to a third in one pass: out = round((over * m + base *
+// (255 - m)) / 255). out may be base itself (then it is LerpRow); otherwise it must not
+// overlap either source.
+using LerpRowsFunction = void (*)(Color32* out, const Color32* base, const Color32* over, int count,
+                                  std::uint32_t master);
 
 // Stretch weights are in 1/64ths (0..StretchOne): small enough for byte multiplies.
 constexpr int StretchBits = 6;
@@ -58,6 +63,7 @@ using SampleRunFunction = void (*)(Color32* out, const AffineRun& run, int count
 struct PixelKernels {
     BlendRowFunction BlendRow;
     LerpRowFunction LerpRow;
+    LerpRowsFunction LerpRows;
     MixRowsFunction MixRows;
     MixColumnsFunction MixColumns;
     SampleRunFunction SampleRun;
@@ -72,6 +78,7 @@ const PixelKernels& Portable();
 // Defined in DrawKernelsAvx2.cpp, compiled for AVX2 and only called where it is present.
 void BlendRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master);
 void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master);
+void LerpRowsAvx2(Color32* out, const Color32* base, const Color32* over, int count, std::uint32_t master);
 void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int count, std::uint32_t weight);
 // These two do whole groups of 8 pixels and return how many they did; the caller
 // finishes the rest. SampleRunAvx2 needs a source below 16384 pixels each way.

@@ -84,23 +84,29 @@ LUMIVANE_AVX2 void BlendRowAvx2(Color32* dst, const Color32* src, int count, std
     }
 }
 
-LUMIVANE_AVX2 void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master)
+LUMIVANE_AVX2 void LerpRowsAvx2(Color32* out, const Color32* base, const Color32* over, int count,
+                                std::uint32_t master)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i a = _mm256_set1_epi16(static_cast<short>(master));
     const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - master));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i s = Load(src + i);
-        const __m256i d = Load(dst + i);
+        const __m256i s = Load(over + i);
+        const __m256i d = Load(base + i);
         const __m256i low = Div255Lanes(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), a),
                                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse)));
         const __m256i high = Div255Lanes(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), a),
                                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse)));
-        Store(dst + i, _mm256_packus_epi16(low, high));
+        Store(out + i, _mm256_packus_epi16(low, high));
     }
     for (; i < count; ++i)
-        dst[i] = LerpPixel(dst[i], src[i], master);
+        out[i] = LerpPixel(base[i], over[i], master);
+}
+
+LUMIVANE_AVX2 void LerpRowAvx2(Color32* dst, const Color32* src, int count, std::uint32_t master)
+{
+    LerpRowsAvx2(dst, dst, src, count, master);
 }
 
 LUMIVANE_AVX2 void MixRowsAvx2(Color32* out, const Color32* row0, const Color32* row1, int count,

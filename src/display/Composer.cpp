@@ -237,7 +237,9 @@ std::int32_t Composer::SizeModeOf(const TSaverItem& item) const
 
 void Composer::PrefetchItem(std::int32_t index)
 {
-    if (m_prefetch && m_prefetch->Index == index)
+    const int screen = m_screens.CurrentScreen + 1 >= m_screens.ScreenCount ? 0 : m_screens.CurrentScreen + 1;
+    // A read ahead for a screen that has since taken another size is done again.
+    if (m_prefetch && m_prefetch->Index == index && m_prefetch->ScreenSize == m_screens[screen].FormSize())
         return;
     DropPrefetch();
     const TSaverItem* item = ItemAt(index);
@@ -248,7 +250,6 @@ void Composer::PrefetchItem(std::int32_t index)
                              !(*m_tables.ExtraItemData)[static_cast<std::size_t>(index)].FileName.empty();
     if (hint.empty() || hint == "GIF" || outsideFile)
         return;
-    const int screen = m_screens.CurrentScreen + 1 >= m_screens.ScreenCount ? 0 : m_screens.CurrentScreen + 1;
     auto prefetch = std::make_unique<Prefetch>();
     prefetch->Index = index;
     prefetch->ScreenSize = m_screens[screen].FormSize();
@@ -376,7 +377,8 @@ void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
     if (!desktopStart) {
         m_target = m_screens.AdvanceScreen();
         Bitmap32& surface = Surface(m_target);
-        GifBg = m_screens[m_target].Background();
+        const Screen& target = m_screens[m_target];
+        target.CopyBackgroundTo(GifBg, target.BackgroundSize());
         GifBg.SetAlpha(255);
 
         const PictureKind kind = DecodePictureItem(*item, data);
@@ -421,15 +423,7 @@ Bitmap32& Composer::Surface(int screen)
     Bitmap32& surface = m_surfaces[static_cast<std::size_t>(screen)];
     if (m_surfaceReady[static_cast<std::size_t>(screen)])
         return surface;
-    const Size size = m_screens[screen].FormSize();
-    const Bitmap32& background = m_screens[screen].Background();
-    if (background.GetSize() == size) {
-        surface = background;
-    } else {
-        surface.SetSize(size.Width, size.Height);
-        surface.Clear(0);
-        Draw(surface, {0, 0}, background, DrawMode::Opaque);
-    }
+    m_screens[screen].CopyBackgroundTo(surface, m_screens[screen].FormSize());
     m_surfaceReady[static_cast<std::size_t>(screen)] = true;
     return surface;
 }
@@ -627,8 +621,8 @@ void Composer::ShowMediaBackground()
         Bitmap32& surface = Surface(i);
         if (i == 0)
             (m_overlays ? *m_overlays : NoOverlays()).DrawLogo(surface);
-        m_screens[i].Show(surface);
         m_screens[i].KeepLastFrame(surface, KeepPicture::LastFrameOnly);
+        m_screens[i].ShowLastFrame();
     }
     m_screens.CurrentDXScreen = 0;
 }
@@ -638,9 +632,8 @@ void Composer::ShowComposition()
     // Every screen shows its own surface: the target its new picture, the others their
     // background (or, at the desktop start, their desktop).
     for (int i = 0; i < m_screens.ScreenCount; ++i) {
-        const Bitmap32& surface = Surface(i);
-        m_screens[i].Show(surface);
-        m_screens[i].KeepLastFrame(surface, KeepPicture::LastFrameOnly);
+        m_screens[i].KeepLastFrame(Surface(i), KeepPicture::LastFrameOnly);
+        m_screens[i].ShowLastFrame();
     }
     m_haveComposition = false;
     (m_animation ? *m_animation : NoAnimation()).AnimateGif();

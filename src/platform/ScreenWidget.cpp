@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <utility>
 
 namespace lumivane {
 
@@ -75,6 +76,15 @@ void FramePresenter::Present(const Bitmap32& frame, const Decoration& decorate)
     }
 }
 
+void FramePresenter::Present(Bitmap32& frame, const Decoration& decorate, const Composition& compose)
+{
+    m_compose = &compose;
+    m_composeTarget = &frame;
+    Present(frame, decorate);
+    m_compose = nullptr;
+    m_composeTarget = nullptr;
+}
+
 bool FramePresenter::Paint()
 {
     if (!m_frame) {
@@ -88,6 +98,20 @@ bool FramePresenter::Paint()
     }
     const Size area{m_window.width(), m_window.height()};
     const bool decorated = m_decorate && *m_decorate;
+    if (m_compose) {
+        const Composition& compose = *std::exchange(m_compose, nullptr);
+        Bitmap32 back = m_frame->GetSize() == area ? BackBufferOf(m_window) : Bitmap32{};
+        if (!back.IsEmpty()) {
+            // The back buffer is ready for drawing during the paint event (the server has
+            // finished reading it); the repaint then sends it to the screen.
+            compose(back);
+            if (decorated)
+                (*m_decorate)(back);
+            m_painted = true;
+            return true;
+        }
+        compose(*m_composeTarget);
+    }
     // Drawn on in place only at the frame's own size: a stretched frame gets its overlays
     // before the stretch, as a frame shown the usual way.
     Bitmap32 back = decorated && m_frame->GetSize() == area ? BackBufferOf(m_window) : Bitmap32{};

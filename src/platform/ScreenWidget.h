@@ -31,6 +31,8 @@ Bitmap32 BackBufferOf(QWidget& window);
 class FramePresenter {
 public:
     using Decoration = std::function<void(Bitmap32& frame)>;
+    // Writes every pixel of a whole frame into its target.
+    using Composition = std::function<void(Bitmap32& target)>;
 
     explicit FramePresenter(QWidget& window) : m_window(window) {}
     FramePresenter(const FramePresenter&) = delete;
@@ -38,6 +40,10 @@ public:
 
     // Paints frame with decorate's drawing over it and shows it before returning.
     void Present(const Bitmap32& frame, const Decoration& decorate);
+    // The same for a frame that compose writes whole: it is composed straight into the back
+    // buffer (no copy at all), or into frame when the back buffer cannot take it and then
+    // painted from there.
+    void Present(Bitmap32& frame, const Decoration& decorate, const Composition& compose);
     // For the window's paint event, first: true when it painted (a frame being presented)
     // or when the back buffer already shows the last frame presented; false when the
     // window paints its usual picture.
@@ -51,6 +57,8 @@ private:
     QWidget& m_window;
     const Bitmap32* m_frame = nullptr;
     const Decoration* m_decorate = nullptr;
+    const Composition* m_compose = nullptr;
+    Bitmap32* m_composeTarget = nullptr;  // where the frame is composed failing the back buffer
     bool m_painted = false;  // the window painted the frame being presented
     bool m_holding = false;  // the back buffer shows the last frame presented
     QSize m_heldSize;

@@ -49,21 +49,21 @@ namespace {
 // Every frame of the fades is opaque, so the black they fade through is opaque black.
 constexpr Color32 kOpaqueBlack = 0xFF000000u;
 
-// Composes one fade frame into `target`: `base` (a picture, or opaque black when null)
-// with `over` laid on it at `opacity`, row by row so each row is copied and blended while
-// it is in the cache.
-void ComposeFade(Bitmap32& target, const Bitmap32* base, const Bitmap32& over, int opacity)
+// Composes one fade frame into `target`: `base` (a picture, or opaque black when null) with
+// `over` laid on it at `opacity`, in one pass that reads both and writes each target row
+// once. `blackRow` is a row of opaque black at least as wide as the target.
+void ComposeFade(Bitmap32& target, const Bitmap32* base, const Bitmap32& over, int opacity,
+                 const std::vector<Color32>& blackRow)
 {
-    const auto lerp = kernels::Fastest().LerpRow;
+    const auto lerp = kernels::Fastest().LerpRows;
     const int w = target.Width();
+    const std::uint32_t level = static_cast<std::uint32_t>(std::clamp(opacity, 0, 255));
     for (int y = 0; y < target.Height(); ++y) {
-        Color32* row = target.Row(y);
-        if (base)
-            std::memcpy(row, base->Row(y), sizeof(Color32) * w);
+        const Color32* from = base ? base->Row(y) : blackRow.data();
+        if (level > 0)
+            lerp(target.Row(y), from, over.Row(y), w, level);
         else
-            std::fill(row, row + w, kOpaqueBlack);
-        if (opacity > 0)
-            lerp(row, over.Row(y), w, static_cast<std::uint32_t>(std::min(opacity, 255)));
+            std::memcpy(target.Row(y), from, sizeof(Color32) * w);
     }
 }
 
@@ -204,13 +204,13 @@ void DoFade(TransitionContext& t, int n)
         t.OldImage.SetAlpha(255);
     const FadeSchedule schedule = ComputeFadeSchedule(t.Duration());
     const std::uint32_t delay = static_cast<std::uint32_t>(std::min(schedule.DelayMs, 100));
-    // Each frame is composed straight into Frame, which it covers whole: composing it in
-    // Scratch and drawing that would show the same picture at the cost of one more full
-    // copy per frame.
-    // Every pixel of Frame is written again each frame and Accumulated never changes during
-    // a fade, so restoring Frame from it between frames would be a wasted full copy: the
-    // frame is begun once.
-    const Rect all{0, 0, t.Width, t.Height};
+    // Each frame is composed whole, straight where it is shown when the presenter can take
+    // it so (else into Frame): composing it in Scratch and drawing that would show the same
+    // picture at the cost of one more full copy per frame.
+    // Every pixel is written again each frame and Accumulated never changes during a fade,
+    // so restoring Frame from it between frames would be a wasted full copy: the frame is
+    // begun once.
+    const std::vector<Color32> blackRow(static_cast<std::size_t>(std::max(t.Width, 0)), kOpaqueBlack);
     t.BeginFrame();
     // Step k of the schedule (level 1 + k * Step, added up step by step) is due k * delay ms
     // after the start, and the fade ends when the step past the last level is due. A frame
@@ -222,14 +222,14 @@ void DoFade(TransitionContext& t, int n)
     std::uint32_t step = 0;
     for (double level = 1.0; level < 255 && !t.StopRequested();) {
         const int opacity = Nearest(level);
-        if (!toBlack)
-            ComposeFade(t.Frame, &t.OldImage, t.NewImage, opacity);
-        else if (level >= 127)
-            ComposeFade(t.Frame, nullptr, t.NewImage, std::min((opacity - 127) * 2, 255));
-        else
-            ComposeFade(t.Frame, nullptr, t.OldImage, 255 - Nearest(level * 2));
-        t.MarkFrameChanged(all);
-        t.PresentFrame();
+        t.PresentComposedFrame([&](Bitmap32& target) {
+            if (!toBlack)
+                ComposeFade(target, &t.OldImage, t.NewImage, opacity, blackRow);
+            else if (level >= 127)
+                ComposeFade(target, nullptr, t.NewImage, std::min((opacity - 127) * 2, 255), blackRow);
+            else
+                ComposeFade(target, nullptr, t.OldImage, 255 - Nearest(level * 2), blackRow);
+        });
         ++step;
         level += schedule.Step;
         const std::uint32_t elapsed = t.Now() - start;

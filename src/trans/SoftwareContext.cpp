@@ -174,6 +174,17 @@ void SoftwareTransitionContext::PresentFrame()
         AddArea(m_changedAreas, Frame.BoundsRect(), kMaxChangedAreas);
 }
 
+void SoftwareTransitionContext::PresentComposedFrame(const FrameComposer& compose)
+{
+    if (!m_composingPresenter) {
+        TransitionContext::PresentComposedFrame(compose);
+        return;
+    }
+    // Frame may be the target or may be left as it was: either way it is restored whole.
+    AddArea(m_changedAreas, Frame.BoundsRect(), kMaxChangedAreas);
+    m_composingPresenter(Frame, compose);
+}
+
 void SoftwareTransitionContext::MarkFrameChanged(const Rect& area)
 {
     AddArea(m_changedAreas, area.Intersected(Frame.BoundsRect()), kMaxChangedAreas);

@@ -25,6 +25,9 @@ enum class PresenterAccess {
 class SoftwareTransitionContext : public TransitionContext {
 public:
     using Presenter = std::function<void(Bitmap32& frame)>;
+    // Shows a frame composed only now: runs `compose` on a target of its own (a window's back
+    // buffer) or on `frame` itself, and shows the result.
+    using ComposingPresenter = std::function<void(Bitmap32& frame, const FrameComposer& compose)>;
 
     // Copies both pictures; the caller may free its own right after. OldImage, Frame and
     // Accumulated start as the old picture drawn at (0, 0) on a picture of the new one's
@@ -35,6 +38,9 @@ public:
         m_presenter = std::move(presenter);
         m_presenterAccess = access;
     }
+    // Frames composed whole go to this presenter, composed where it shows them; without
+    // one they are composed into Frame and go to the presenter above.
+    void SetComposingPresenter(ComposingPresenter presenter) { m_composingPresenter = std::move(presenter); }
     // Frees the five pictures.
     void Release();
 
@@ -44,6 +50,7 @@ public:
     void DrawScratchPart(bool accumulate) override;
     void PresentFrame() override;
     void MarkFrameChanged(const Rect& area) override;
+    void PresentComposedFrame(const FrameComposer& compose) override;
 
 private:
     // At most this many separate rectangles are remembered; more collapse into their
@@ -55,6 +62,7 @@ private:
     Rect DrawIntoFrame(const Bitmap32& source, const Rect& sourceRect, const Rect& targetRect);
 
     Presenter m_presenter;
+    ComposingPresenter m_composingPresenter;
     PresenterAccess m_presenterAccess = PresenterAccess::ReadsFrame;
     std::vector<Rect> m_changedAreas;  // parts of Frame that may differ from Accumulated
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "common/Bitmap32.h"
 #include "common/Clock.h"
@@ -8,6 +9,9 @@
 #include "trans/TransitionFlags.h"
 
 namespace lumivane {
+
+// Writes every pixel of a whole frame into `target`, a picture of the transition's size.
+using FrameComposer = std::function<void(Bitmap32& target)>;
 
 // What every effect sees of the running transition: the five pictures the worker owns,
 // the source and destination rectangles of the next draw, and the frame primitives.
@@ -52,6 +56,16 @@ public:
     // where (before or after writing, within the same frame): BeginFrame restores only the
     // parts of Frame known to differ from Accumulated.
     virtual void MarkFrameChanged(const Rect& /*area*/) {}
+    // Presents a frame that `compose` writes whole from the pictures (the fades), without
+    // Frame's earlier content. The plain way composes into Frame and presents it; a context
+    // whose presenter can compose straight into what it shows skips that copy. Either way
+    // Frame counts as changed everywhere afterwards.
+    virtual void PresentComposedFrame(const FrameComposer& compose)
+    {
+        compose(Frame);
+        MarkFrameChanged(Frame.BoundsRect());
+        PresentFrame();
+    }
 
     // True once TransitionAbort or TransitionSkip is set; effects test it at frame boundaries.
     bool StopRequested() const { return TransitionAbort.load() || TransitionSkip.load(); }

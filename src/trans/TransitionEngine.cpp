@@ -41,8 +41,14 @@ TTransThread::TTransThread(int effect, TransitionPresenter canvas, const Bitmap3
     : m_effect(effect), m_canvas(std::move(canvas)), m_onFrame(std::move(onFrame)), m_owner(owner)
 {
     m_context.Prepare(newImage, oldImage);
-    if (m_owner)
+    if (m_owner) {
         m_context.SetFramePeriodUs(m_owner->m_framePeriodUs);
+        if (!m_onFrame)
+            m_composingCanvas = m_owner->m_composingPresenter;
+    }
+    if (m_composingCanvas)
+        m_context.SetComposingPresenter(
+            [this](Bitmap32& frame, const FrameComposer& compose) { PresentComposedOnUiThread(frame, compose); });
     // The hook may draw anywhere in the frame, so with a hook every frame begins with a
     // full restore; without one only what the effect itself changed is restored.
     m_context.SetPresenter([this](Bitmap32& frame) { PresentOnUiThread(frame); },
@@ -65,6 +71,16 @@ void TTransThread::PresentOnUiThread(Bitmap32& frame)
         m_owner->HandOver(present);
     else
         CurrentUiDispatcher().RunSync(present);
+}
+
+void TTransThread::PresentComposedOnUiThread(Bitmap32& frame, const FrameComposer& compose)
+{
+    m_owner->HandOver([&] {
+        try {
+            m_composingCanvas(frame, compose);
+        } catch (...) {
+        }
+    });
 }
 
 void TTransThread::DoCut()

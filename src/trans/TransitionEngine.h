@@ -21,6 +21,10 @@ using TransitionPresenter = std::function<void(const Bitmap32& frame)>;
 // The per-frame hook (the overlays): runs on the user-interface thread before the frame
 // is painted and may draw into it; what it draws never enters the accumulated picture.
 using TransitionFrameHook = std::function<void(Bitmap32& frame)>;
+// Shows a frame that is composed only now (the fades compose every pixel anew): runs
+// `compose` on a target of its own of frame's size (a window's back buffer), or on `frame`
+// itself, and shows the result. Runs on the user-interface thread.
+using ComposingPresenter = SoftwareTransitionContext::ComposingPresenter;
 // The terminate notification: runs on the user-interface thread once the worker is done.
 using TransitionTerminate = std::function<void()>;
 
@@ -54,10 +58,12 @@ public:
 private:
     void DoCut();
     void PresentOnUiThread(Bitmap32& frame);
+    void PresentComposedOnUiThread(Bitmap32& frame, const FrameComposer& compose);
 
     int m_effect;
     TransitionPresenter m_canvas;
     TransitionFrameHook m_onFrame;
+    ComposingPresenter m_composingCanvas;
     TransitionWorker* m_owner;
     SoftwareTransitionContext m_context;  // the five pictures and the primitives
 };
@@ -102,9 +108,15 @@ public:
         m_framePeriodUs = framesPerSecond > 0 ? static_cast<std::uint32_t>(1e6 / framesPerSecond + 0.5) : 0;
     }
 
+    // Transitions started from now on hand the frames they compose whole (the fades) to
+    // `presenter`, which composes them where it shows them, instead of composing them first
+    // and handing them to the canvas. Not used with a frame hook, which draws on the frame.
+    void SetComposingPresenter(ComposingPresenter presenter) { m_composingPresenter = std::move(presenter); }
+
 private:
     friend class TTransThread;
     std::uint32_t m_framePeriodUs = 0;
+    ComposingPresenter m_composingPresenter;
     // Runs a frame hand-over through the gate, marking the thread that runs it.
     void HandOver(const std::function<void()>& work);
 

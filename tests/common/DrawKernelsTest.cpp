@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -46,6 +47,12 @@ TEST(DrawKernelsTest, RowLoopsMatchThePortableDefinitions)
             fast.LerpRow(a.data(), source.data(), count, master);
             plain.LerpRow(b.data(), source.data(), count, master);
             ASSERT_EQ(a, b) << "lerp, " << count << " pixels, master " << master;
+            // Into a third row: the same mix as in place, both sources left alone.
+            std::vector<Color32> c(target.size()), d(target.size());
+            fast.LerpRows(c.data(), target.data(), source.data(), count, master);
+            plain.LerpRows(d.data(), target.data(), source.data(), count, master);
+            ASSERT_EQ(c, d) << "lerp rows, " << count << " pixels, master " << master;
+            ASSERT_TRUE(std::equal(c.begin(), c.begin() + count, a.begin())) << "lerp rows, " << count;
         }
         for (std::uint32_t weight : {0u, 1u, 32u, 63u, 64u}) {
             std::vector<Color32> a(source.size()), b(source.size());

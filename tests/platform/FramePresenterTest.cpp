@@ -106,6 +106,38 @@ TEST_F(FramePresenterTest, AFrameOfAnotherSizeGetsItsOverlaysBeforeTheStretch)
     EXPECT_EQ(frame, before);
 }
 
+// A frame composed whole goes straight into the back buffer at the window's size (the
+// worker's frame untouched); at another size it is composed into the frame and stretched.
+TEST_F(FramePresenterTest, AComposedFrameIsWrittenWhereItIsShownWhenItCanBe)
+{
+    const Bitmap32 composedPicture = Striped(8, 6, 0x0000FF00u);
+    for (const bool windowSize : {true, false}) {
+        Bitmap32 frame = windowSize ? Striped(8, 6, 0x000000FFu) : Striped(4, 3, 0x000000FFu);
+        const Bitmap32 before = frame;
+        const Color32* composedInto = nullptr;
+        m_window.Presenter().Present(frame, MarkCorner, [&](Bitmap32& target) {
+            composedInto = target.Bits();
+            for (int y = 0; y < target.Height(); ++y)
+                for (int x = 0; x < target.Width(); ++x)
+                    target.SetPixel(x, y, composedPicture.Pixel(x, y));
+        });
+        const QImage shown = BackBuffer(m_window);
+        ASSERT_FALSE(shown.isNull());
+        if (windowSize) {
+            EXPECT_EQ(composedInto, reinterpret_cast<const Color32*>(
+                                        static_cast<QImage*>(m_window.backingStore()->paintDevice())->constBits()));
+            EXPECT_EQ(frame, before);
+            EXPECT_EQ(ShownPixel(shown, 1, 1), 0xFFFFFFu);
+            for (const auto& [x, y] : {std::pair{0, 0}, {5, 3}, {7, 5}, {2, 1}})
+                EXPECT_EQ(ShownPixel(shown, x, y), composedPicture.Pixel(x, y) & 0xFFFFFFu) << x << "," << y;
+        } else {
+            EXPECT_EQ(composedInto, frame.Bits());
+            EXPECT_EQ(ShownPixel(shown, 0, 0), composedPicture.Pixel(0, 0) & 0xFFFFFFu);
+        }
+        EXPECT_TRUE(m_window.Presenter().Presenting());
+    }
+}
+
 TEST_F(FramePresenterTest, AHiddenWindowShowsItsUsualPictureWhenItAppears)
 {
     m_window.hide();

@@ -300,6 +300,47 @@ TEST_F(TransitionWorkerTest, SaverFinishingStopsTheWorkerWithoutAFinalFrame)
     EXPECT_FALSE(TransitionRunning.load());
 }
 
+// A presenter that composes the fades' frames itself (as the saver's windows do, straight
+// into their back buffers) shows exactly the frames composed the plain way, whether it
+// composes on a target of its own or on the worker's frame, and then the final frame.
+TEST_F(TransitionWorkerTest, FadeFramesComposedWhereTheyAreShownAreThePlainOnes)
+{
+    const Bitmap32 oldPicture = MakeOldPicture(23, 9);
+    const Bitmap32 newPicture = MakeNewPicture(23, 9);
+    for (const int effect : {115, 116}) {
+        const auto run = [&](bool composing) {
+            m_time.Clock().Set(0);
+            std::vector<Bitmap32> frames;
+            int composed = 0;
+            bool terminated = false;
+            Bitmap32 own;
+            TransitionWorker worker;
+            if (composing) {
+                worker.SetComposingPresenter([&](Bitmap32& frame, const FrameComposer& compose) {
+                    Bitmap32* target = &frame;
+                    if (++composed % 2 == 0) {
+                        own.SetSize(frame.Width(), frame.Height());
+                        own.Clear(Rgb(9, 9, 9));
+                        target = &own;
+                    }
+                    compose(*target);
+                    frames.push_back(*target);
+                });
+            }
+            EXPECT_TRUE(worker.StartTransition([&](const Bitmap32& frame) { frames.push_back(frame); }, newPicture,
+                                               effect, 400, {}, oldPicture, [&] { terminated = true; }));
+            ServeUntil([&] { return terminated; });
+            EXPECT_EQ(composed > 0, composing);
+            return frames;
+        };
+        const std::vector<Bitmap32> plain = run(false);
+        const std::vector<Bitmap32> composed = run(true);
+        ASSERT_GE(plain.size(), 3u) << "effect " << effect;
+        EXPECT_TRUE(plain == composed) << "effect " << effect;
+        EXPECT_EQ(composed.back(), newPicture) << "effect " << effect;
+    }
+}
+
 // The window closes while the worker waits for the user-interface thread to take a frame,
 // and that thread, busy closing, never serves it: the close step still joins the worker,
 // and neither the frame nor the terminate notification ever runs afterwards.
