@@ -42,8 +42,8 @@ ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTime
 {
     m_sndPlay.Hold();
     m_enterSndPlay.Hold();
-    m_mediaStartTimer.setSingleShot(true);
-    QObject::connect(&m_mediaStartTimer, &QTimer::timeout, [this] { StartMedia(); });
+    m_afterFirstPaint.setSingleShot(true);
+    QObject::connect(&m_afterFirstPaint, &QTimer::timeout, [this] { AfterFirstPaint(); });
     m_videos.ItemCount = [this] { return ItemCount(); };
     m_videos.PrimaryScreenSize = [this] { return m_mainScreen.ClientSize(); };
     m_videos.RepaintMainWindow = [this] { m_mainWindow.update(); };
@@ -144,11 +144,11 @@ void ShowController::StartShow(bool desktopStart)
     // A screen that no picture reached shows its desktop; the copy is taken before the
     // main window covers the primary monitor.
     m_screens.TakeOwedDesktops();
-    // The media start with the first paint; a window that is not painted soon (hidden,
-    // covered) does not keep the music waiting longer than this.
-    constexpr int kLatestMediaStartMs = 2000;
-    if (m_mediaStart == MediaStart::Waiting)
-        m_mediaStartTimer.start(kLatestMediaStartMs);
+    // What waits for the first picture starts with the first paint; a window that is not
+    // painted soon (hidden, covered) does not keep it waiting longer than this.
+    constexpr int kLatestStartAfterPaintMs = 2000;
+    if (m_startStage == StartStage::WaitingForPaint)
+        m_afterFirstPaint.start(kLatestStartAfterPaintMs);
 }
 
 void ShowController::PaintMainWindow(QPainter& painter)
@@ -156,39 +156,43 @@ void ShowController::PaintMainWindow(QPainter& painter)
     if (const Bitmap32* source = m_screens.PaintSource(0))
         PaintBitmap(painter, *source, {m_mainWindow.width(), m_mainWindow.height()});
     // Right after this paint has reached the screen, from the event loop.
-    if (m_mediaStart == MediaStart::Waiting && m_mediaStartTimer.isActive() && m_mediaStartTimer.interval() > 0)
-        m_mediaStartTimer.start(0);
+    if (m_startStage == StartStage::WaitingForPaint && m_afterFirstPaint.isActive() && m_afterFirstPaint.interval() > 0)
+        m_afterFirstPaint.start(0);
 }
 
-void ShowController::StartMedia()
+void ShowController::AfterFirstPaint()
 {
     if (m_mediaStopped || m_released)
         return;
     const std::vector<TSaverItem>& items = m_session.Items;
-    switch (m_mediaStart) {
-    case MediaStart::Waiting: {
-        Trace("Media start");
+    switch (m_startStage) {
+    case StartStage::WaitingForPaint: {
+        Trace("First picture shown");
+        m_startStage = StartStage::SoundsStarted;
+        if (m_waitingPrefetch && m_composer) {
+            m_composer->PrefetchItem(*m_waitingPrefetch);
+            m_waitingPrefetch.reset();
+        }
         const bool enterSounds = !m_session.Settings.Mute && std::any_of(items.begin(), items.end(), [](const TSaverItem& item) {
             return item.EnterSoundIndex >= 0;
         });
         m_sndPlay.Start();
         m_enterSndPlay.Start(enterSounds);
-        m_mediaStart = MediaStart::SoundsStarted;
         // The video player (and its panel) are made before the first video is due, in a
         // turn of the event loop of their own so that input is heard in between.
         const bool videos =
             std::any_of(items.begin(), items.end(), [](const TSaverItem& item) { return IsVideoType(item.Type); });
         if (videos && !m_mplay.Made())
-            m_mediaStartTimer.start(0);
+            m_afterFirstPaint.start(0);
         else
-            m_mediaStart = MediaStart::Done;
+            m_startStage = StartStage::Done;
         break;
     }
-    case MediaStart::SoundsStarted:
+    case StartStage::SoundsStarted:
         m_mplay.Start(true);
-        m_mediaStart = MediaStart::Done;
+        m_startStage = StartStage::Done;
         break;
-    case MediaStart::Done:
+    case StartStage::Done:
         break;
     }
 }
@@ -204,7 +208,7 @@ void ShowController::PrepareSounds()
 void ShowController::StopMedia()
 {
     m_mediaStopped = true;
-    m_mediaStartTimer.stop();
+    m_afterFirstPaint.stop();
     m_videos.Finish();
     m_sounds.Finish();
 }
@@ -404,6 +408,7 @@ void ShowController::SetShowDirectly()
 
 void ShowController::LoadImage(std::int32_t index, bool desktopStart)
 {
+    m_waitingPrefetch.reset();
     if (m_composer)
         m_composition.Run([&] { m_composer->LoadImage(index, desktopStart); });
     if (m_pendingSize)
@@ -412,8 +417,15 @@ void ShowController::LoadImage(std::int32_t index, bool desktopStart)
 
 void ShowController::PrefetchItem(std::int32_t index)
 {
-    if (m_composer)
-        m_composer->PrefetchItem(index);
+    if (!m_composer)
+        return;
+    // The item after the first picture is read once that picture is on the screen: until
+    // then its decoding would take the processor from the first picture's way there.
+    if (m_startStage == StartStage::WaitingForPaint && m_composer->CurrentItem >= 0) {
+        m_waitingPrefetch = index;
+        return;
+    }
+    m_composer->PrefetchItem(index);
 }
 
 std::int32_t ShowController::CurrentItem() const { return m_composer ? m_composer->CurrentItem : -1; }

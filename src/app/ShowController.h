@@ -160,10 +160,11 @@ private:
             m_sounds.LoadEnterSound(soundIndex);
     }
     void VideoFailed();
-    // The first picture is on the screen: the held players play what waits, and the players
-    // the package will need are made now rather than when their first sound or video is due.
-    // One step per call; the timer calls it again for the next.
-    void StartMedia();
+    // The first picture is on the screen: what waited for it runs, one step per call (the
+    // timer calls again for the next): the item after the first is read ahead, the held
+    // players play what waits, and the players the package will need are made now rather
+    // than when their first sound or video is due.
+    void AfterFirstPaint();
 
     void StartTransitionFor(const TransitionRequest& request);
     // The presenter of the worker's frames: the frame goes straight into the target
@@ -203,11 +204,13 @@ private:
     DeferredMediaPlayer m_mplay;
     SaverSounds m_sounds{m_sndPlay, m_enterSndPlay};
     VideoItems m_videos;
-    // Fires StartMedia: at once after the first paint, or a while after the start when the
-    // window is never painted; then once more for the video player.
-    QTimer m_mediaStartTimer;
-    enum class MediaStart { Waiting, SoundsStarted, Done };
-    MediaStart m_mediaStart = MediaStart::Waiting;
+    // Fires AfterFirstPaint: at once after the first paint, or a while after the start when
+    // the window is never painted; then once more for the video player.
+    QTimer m_afterFirstPaint;
+    enum class StartStage { WaitingForPaint, SoundsStarted, Done };
+    StartStage m_startStage = StartStage::WaitingForPaint;
+    // The item to read ahead once the first picture is on the screen.
+    std::optional<std::int32_t> m_waitingPrefetch;
     bool m_mediaStopped = false;
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
