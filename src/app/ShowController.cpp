@@ -361,11 +361,12 @@ void ShowController::ApplyMainWindowSize()
         // A video or Flash item (or none yet): the background, with the logo once an item
         // started, as the item's start showed it; the player's panel takes the place its
         // size mode gives it on the new size, and plays on.
-        Bitmap32 frame = screen.Background();
+        Bitmap32 frame;
+        screen.CopyBackgroundTo(frame, screen.BackgroundSize());
         if (m_composer->CurrentItem >= 0)
             m_overlays->DrawLogo(frame);
-        screen.Show(frame);
         screen.KeepLastFrame(frame, KeepPicture::LastFrameOnly);
+        screen.ShowLastFrame();
         m_videos.FollowScreenSize();
         m_flash.FollowScreenSize();
     }
