@@ -348,9 +348,9 @@ void ShowController::ApplyMainWindowSize()
     const std::int32_t current = m_composer->CurrentPicture;
     if (current >= 0 && current == m_composer->CurrentItem) {
         // One screen in a host run: the picture goes to screen 0 again, shown directly, and
-        // the slide timer goes on as it was.
-        // The same picture keeps its overlays: its caption, and the feed item its RSS box
-        // showed; the clock and the calendar take their places on the new size by themselves.
+        // the slide timer goes on as it was. It keeps its caption and the feed item its RSS
+        // box showed; the clock and the calendar take their places on the new size by
+        // themselves.
         m_recomposing = true;
         m_overlays->RepeatRssItem = true;
         m_composer->ShowDirectly = true;
@@ -372,7 +372,7 @@ void ShowController::ApplyMainWindowSize()
     }
     // The next item, read ahead for the old size, is read again for the new one.
     if (m_composer->CurrentItem >= 0 && ItemCount() > 1)
-        m_composer->PrefetchItem(m_show.NextItemIndex());
+        PrefetchItem(m_show.NextItemIndex());
     m_mainWindow.update();
     // A size that came meanwhile.
     if (m_pendingSize)
