@@ -352,9 +352,9 @@ void ShowController::ApplyMainWindowSize()
     const std::int32_t current = m_composer->CurrentPicture;
     if (current >= 0 && current == m_composer->CurrentItem) {
         // One screen in a host run: the picture goes to screen 0 again, shown directly, and
-        // the slide timer goes on as it was.
-        // The same picture keeps its overlays: its caption, and the feed item its RSS box
-        // showed; the clock and the calendar take their places on the new size by themselves.
+        // the slide timer goes on as it was. It keeps its caption and the feed item its RSS
+        // box showed; the clock and the calendar take their places on the new size by
+        // themselves.
         m_recomposing = true;
         m_overlays->RepeatRssItem = true;
         m_composer->ShowDirectly = true;
@@ -365,17 +365,18 @@ void ShowController::ApplyMainWindowSize()
         // A video or Flash item (or none yet): the background, with the logo once an item
         // started, as the item's start showed it; the player's panel takes the place its
         // size mode gives it on the new size, and plays on.
-        Bitmap32 frame = screen.Background();
+        Bitmap32 frame;
+        screen.CopyBackgroundTo(frame, screen.BackgroundSize());
         if (m_composer->CurrentItem >= 0)
             m_overlays->DrawLogo(frame);
-        screen.Show(frame);
         screen.KeepLastFrame(frame, KeepPicture::LastFrameOnly);
+        screen.ShowLastFrame();
         m_videos.FollowScreenSize();
         m_flash.FollowScreenSize();
     }
     // The next item, read ahead for the old size, is read again for the new one.
     if (m_composer->CurrentItem >= 0 && ItemCount() > 1)
-        m_composer->PrefetchItem(m_show.NextItemIndex());
+        PrefetchItem(m_show.NextItemIndex());
     m_mainWindow.update();
     // A size that came meanwhile.
     if (m_pendingSize)

@@ -29,7 +29,6 @@ Size Screen::FormSize() const { return m_form ? m_form->ClientSize() : MonitorSi
 Bitmap32& Screen::Background()
 {
     std::as_const(*this).Background();
-    m_plainBackground.reset();
     return m_background;
 }
 

@@ -102,6 +102,10 @@ TEST(ManifestWarnings, WhatTheEngineWillNotShowIsNamed)
     for (std::size_t i = 0; i < warnings.size(); ++i)
         EXPECT_NE(warnings[i].find(expected[i]), std::string::npos) << warnings[i];
     EXPECT_TRUE(ManifestWarnings(Parse(scratch, R"({"items": [{"file": "a.png"}]})")).empty());
+    // The newer video types play too.
+    EXPECT_TRUE(ManifestWarnings(Parse(scratch, R"({"items": [{"file": "a.png", "Type": ".mp4"},
+      {"file": "a.png", "Type": ".M4V"}, {"file": "a.png", "Type": ".webm"}, {"file": "a.png", "Type": ".MKV"}]})"))
+                    .empty());
     EXPECT_EQ(ManifestWarnings(Parse(scratch, R"({})")).size(), 1u);
 }
 

@@ -500,7 +500,9 @@ std::vector<Warning> WarningsOf(const PackageDescription& d)
         return std::any_of(list.begin(), list.end(),
                            [](char c) { return static_cast<unsigned char>(c) > kEffectCount; });
     };
-    static const std::set<std::string> kMovies = {".ASF", ".WMV", ".AVI", ".MPEG", ".MPG", ".SWF", ".FLA"};
+    // The types the engine plays as videos and Flash movies.
+    static const std::set<std::string> kMovies = {".ASF", ".WMV", ".AVI", ".MPEG", ".MPG", ".MP4", ".M4V",
+                                                  ".WEBM", ".MKV", ".SWF", ".FLA"};
     const QList<QByteArray> pictureFormats = QImageReader::supportedImageFormats();
     if (d.Items.empty())
         warnings.push_back({"items", "no items: the saver shows only its background"});
