@@ -155,6 +155,20 @@ void ShowController::PaintMainWindow(QPainter& painter)
 {
     if (const Bitmap32* source = m_screens.PaintSource(0))
         PaintBitmap(painter, *source, {m_mainWindow.width(), m_mainWindow.height()});
+    MainWindowPainted();
+}
+
+bool ShowController::PaintPresentedFrame()
+{
+    // A show that starts on the desktop may be painted by its first transition only.
+    const bool painted = m_mainPresenter.Paint();
+    if (painted)
+        MainWindowPainted();
+    return painted;
+}
+
+void ShowController::MainWindowPainted()
+{
     // Right after this paint has reached the screen, from the event loop.
     if (m_startStage == StartStage::WaitingForPaint && m_afterFirstPaint.isActive() && m_afterFirstPaint.interval() > 0)
         m_afterFirstPaint.start(0);

@@ -84,7 +84,7 @@ public:
     void PaintMainWindow(QPainter& painter);
     // First in the main window's paint event: true when the transition's frame presenter
     // painted it (or its back buffer already shows the last frame).
-    bool PaintPresentedFrame() { return m_mainPresenter.Paint(); }
+    bool PaintPresentedFrame();
     void TimerTimer() { m_show.TimerTimer(); }
     // An item is being read and composed. Its reads let input run between their chunks;
     // meanwhile the end of the saver is only asked for (RequestExitAfterComposition): the
@@ -165,6 +165,8 @@ private:
     // first is read ahead, and the players the package will need are made now rather than
     // when their first sound or video is due.
     void AfterFirstPaint();
+    // The main window was painted: the first time, AfterFirstPaint follows from the event loop.
+    void MainWindowPainted();
 
     void StartTransitionFor(const TransitionRequest& request);
     // The presenter of the worker's frames: the frame goes straight into the target
