@@ -155,6 +155,20 @@ void ShowController::PaintMainWindow(QPainter& painter)
 {
     if (const Bitmap32* source = m_screens.PaintSource(0))
         PaintBitmap(painter, *source, {m_mainWindow.width(), m_mainWindow.height()});
+    MainWindowPainted();
+}
+
+bool ShowController::PaintPresentedFrame()
+{
+    // A show that starts on the desktop may be painted by its first transition only.
+    const bool painted = m_mainPresenter.Paint();
+    if (painted)
+        MainWindowPainted();
+    return painted;
+}
+
+void ShowController::MainWindowPainted()
+{
     // Right after this paint has reached the screen, from the event loop.
     if (m_startStage == StartStage::WaitingForPaint && m_afterFirstPaint.isActive() && m_afterFirstPaint.interval() > 0)
         m_afterFirstPaint.start(0);
@@ -168,27 +182,31 @@ void ShowController::AfterFirstPaint()
     switch (m_startStage) {
     case StartStage::WaitingForPaint: {
         Trace("First picture shown");
-        m_startStage = StartStage::SoundsStarted;
-        if (m_waitingPrefetch && m_composer) {
-            m_composer->PrefetchItem(*m_waitingPrefetch);
-            m_waitingPrefetch.reset();
-        }
+        // The music first: its player is made now, and the next item's decoding does not
+        // take the processor from the music's start.
         const bool enterSounds = !m_session.Settings.Mute && std::any_of(items.begin(), items.end(), [](const TSaverItem& item) {
             return item.EnterSoundIndex >= 0;
         });
         m_sndPlay.Start();
         m_enterSndPlay.Start(enterSounds);
+        m_startStage = StartStage::SoundsStarted;
+        m_afterFirstPaint.start(0);
+        break;
+    }
+    case StartStage::SoundsStarted: {
+        if (m_waitingPrefetch && m_composer)
+            m_composer->PrefetchItem(*m_waitingPrefetch);
+        m_waitingPrefetch.reset();
         // The video player (and its panel) are made before the first video is due, in a
         // turn of the event loop of their own so that input is heard in between.
         const bool videos =
             std::any_of(items.begin(), items.end(), [](const TSaverItem& item) { return IsVideoType(item.Type); });
-        if (videos && !m_mplay.Made())
+        m_startStage = videos && !m_mplay.Made() ? StartStage::ItemReadAhead : StartStage::Done;
+        if (m_startStage == StartStage::ItemReadAhead)
             m_afterFirstPaint.start(0);
-        else
-            m_startStage = StartStage::Done;
         break;
     }
-    case StartStage::SoundsStarted:
+    case StartStage::ItemReadAhead:
         m_mplay.Start(true);
         m_startStage = StartStage::Done;
         break;

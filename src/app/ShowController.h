@@ -84,7 +84,7 @@ public:
     void PaintMainWindow(QPainter& painter);
     // First in the main window's paint event: true when the transition's frame presenter
     // painted it (or its back buffer already shows the last frame).
-    bool PaintPresentedFrame() { return m_mainPresenter.Paint(); }
+    bool PaintPresentedFrame();
     void TimerTimer() { m_show.TimerTimer(); }
     // An item is being read and composed. Its reads let input run between their chunks;
     // meanwhile the end of the saver is only asked for (RequestExitAfterComposition): the
@@ -161,10 +161,12 @@ private:
     }
     void VideoFailed();
     // The first picture is on the screen: what waited for it runs, one step per call (the
-    // timer calls again for the next): the item after the first is read ahead, the held
-    // players play what waits, and the players the package will need are made now rather
-    // than when their first sound or video is due.
+    // timer calls again for the next): the held players play what waits, the item after the
+    // first is read ahead, and the players the package will need are made now rather than
+    // when their first sound or video is due.
     void AfterFirstPaint();
+    // The main window was painted: the first time, AfterFirstPaint follows from the event loop.
+    void MainWindowPainted();
 
     void StartTransitionFor(const TransitionRequest& request);
     // The presenter of the worker's frames: the frame goes straight into the target
@@ -205,9 +207,9 @@ private:
     SaverSounds m_sounds{m_sndPlay, m_enterSndPlay};
     VideoItems m_videos;
     // Fires AfterFirstPaint: at once after the first paint, or a while after the start when
-    // the window is never painted; then once more for the video player.
+    // the window is never painted; then again for each further step.
     QTimer m_afterFirstPaint;
-    enum class StartStage { WaitingForPaint, SoundsStarted, Done };
+    enum class StartStage { WaitingForPaint, SoundsStarted, ItemReadAhead, Done };
     StartStage m_startStage = StartStage::WaitingForPaint;
     // The item to read ahead once the first picture is on the screen.
     std::optional<std::int32_t> m_waitingPrefetch;

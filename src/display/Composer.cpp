@@ -378,8 +378,7 @@ void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
         m_target = m_screens.AdvanceScreen();
         Bitmap32& surface = Surface(m_target);
         const Screen& target = m_screens[m_target];
-        target.CopyBackgroundTo(GifBg, target.BackgroundSize());
-        GifBg.SetAlpha(255);
+        GifBg.TakeFrom(target);
 
         const PictureKind kind = DecodePictureItem(*item, data);
         Lap("Time taken to decode the picture: ");
@@ -406,6 +405,29 @@ void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
     else
         RequestTransition(*item);
     Lap("Time taken to show: ");
+}
+
+void SlideBackground::CopyTo(Bitmap32& target) const
+{
+    if (Color) {
+        target.SetSize(Area.Width, Area.Height);
+        target.Clear(*Color);
+    } else {
+        target = Pixels;
+    }
+}
+
+void SlideBackground::TakeFrom(const Screen& screen)
+{
+    Area = screen.BackgroundSize();
+    Color = screen.PlainBackground();
+    if (Color) {
+        *Color |= 0xFF000000u;
+        Pixels = Bitmap32{};
+        return;
+    }
+    screen.CopyBackgroundTo(Pixels, Area);
+    Pixels.SetAlpha(255);
 }
 
 const TSaverItem* Composer::ItemAt(std::int32_t index) const

@@ -114,14 +114,17 @@ void SlideAnimation::AnimateTick(bool final)
         // The frame on screen at the freeze is the one kept: a final tick does not advance.
         if (!final)
             m_gif->Advance(now);
-        frame = m_composer.GifBg;
+        m_composer.GifBg.CopyTo(frame);
         const Bitmap32& gifFrame = m_gif->Frame();
         if (!gifFrame.IsEmpty())
             StretchDraw(frame, m_composer.PictureRect, gifFrame, gifFrame.BoundsRect(), DrawMode::Blend);
     } else {
         if (!final)
             UpdateSlideZoom(m_zoom, Interval(), now);
-        DrawSlideZoomFrame(frame, m_composer.GifBg, m_composer.ImageFrame, m_zoom, Flags, m_opaqueArea);
+        const SlideBackground& background = m_composer.GifBg;
+        DrawSlideZoomFrame(
+            frame, background.GetSize(), [&background](Bitmap32& copy) { background.CopyTo(copy); },
+            m_composer.ImageFrame, m_zoom, Flags, m_opaqueArea);
     }
     Overlays().DrawStaticOverlays(frame);
     if (inPlace && !m_gif && !Flags.Moves()) {
@@ -130,7 +133,7 @@ void SlideAnimation::AnimateTick(bool final)
         // as the final tick would store it, and the surfaces it was drawn from go.
         m_screens.CompleteShownFrame(m_screen);
         m_frozen = true;
-        m_composer.GifBg = Bitmap32{};
+        m_composer.GifBg.Clear();
         m_composer.ImageFrame = Bitmap32{};
     } else {
         if (final)

@@ -261,6 +261,9 @@ TEST_F(SlideAnimationTest, StillPictureIsStoredAtItsFirstTickAndKeepsNoSurfaces)
     AddPicture(Solid(4, 4, Blue), 2);
     Start();
     ShowDirectly(0);
+    // The plain background the picture was composed over is held as its colour.
+    EXPECT_EQ(composer->GifBg.Color, Background);
+    EXPECT_TRUE(composer->GifBg.Pixels.IsEmpty());
     FireTick();
     EXPECT_TRUE(composer->ImageFrame.IsEmpty());
     EXPECT_TRUE(composer->GifBg.IsEmpty());
