@@ -197,6 +197,8 @@ void ShowController::AfterFirstPaint()
         if (m_waitingPrefetch && m_composer)
             m_composer->PrefetchItem(*m_waitingPrefetch);
         m_waitingPrefetch.reset();
+        if (m_flashWanted)
+            m_flash.Prepare(items);
         // The video player (and its panel) are made before the first video is due, in a
         // turn of the event loop of their own so that input is heard in between.
         const bool videos =
@@ -478,7 +480,6 @@ void ShowController::AnimateGif()
         m_animation->AnimateGif();
 }
 
-void ShowController::PrepareFlash() { m_flash.Prepare(m_session.Items); }
 
 void ShowController::PlayFlashItem(int index, MemoryStream& data)
 {

@@ -131,8 +131,10 @@ public:
     bool FlashPlaying() const override { return m_flash.FlashPlaying(); }
     void CloseAndStopFlash() override { m_flash.CloseAndStopFlash(); }
     FlashPlayback& Flash() { return m_flash; }
-    // The player set-up at start: the Flash player starts when the package has Flash items.
-    void PrepareFlash();
+    // The player set-up at start: the Flash player starts when the package has Flash items,
+    // once the first picture is on the screen (its host is a browser engine whose start
+    // would take the processor from the first picture), or with a first Flash item itself.
+    void PrepareFlash() { m_flashWanted = true; }
     void RepaintScreens() override;
     bool VideoPlaying() const override { return m_videos.VideoPlaying(); }
     void BroadcastNewSlide() override;
@@ -214,6 +216,7 @@ private:
     // The item to read ahead once the first picture is on the screen.
     std::optional<std::int32_t> m_waitingPrefetch;
     bool m_mediaStopped = false;
+    bool m_flashWanted = false;  // PrepareFlash was asked for
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
     TransitionWorker m_transitions;
