@@ -370,6 +370,8 @@ void TSSWindow::CreateShowRun()
     }
     if (Modes().PresentationMode && !m_session->AllowPresentationMode())
         TerminateRequested() = true;
+    if (!TerminateRequested())
+        m_show->ReadFirstItemAhead();
     // The Flash player is set up when the package has Flash items, whether or not it
     // carries the Windows player module: the installed host plays them. The host itself
     // starts once the first picture is on the screen (or with a first Flash item).

@@ -21,6 +21,7 @@
 #include "overlays/SaverOverlays.h"
 #include "platform/ScreenWidget.h"
 #include "platform/WindowPlacement.h"
+#include "show/ItemSequencer.h"
 #include "trans/EffectSpeed.h"
 #include "trans/TransitionEngine.h"
 
@@ -100,6 +101,15 @@ void ShowController::PrepareBackgrounds()
     m_composer->BackgroundPicture = LoadBackgroundPicture(m_session.Package);
     const Bitmap32* picture = m_composer->BackgroundPicture ? &*m_composer->BackgroundPicture : nullptr;
     lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens[0].FormSize(), picture);
+}
+
+void ShowController::ReadFirstItemAhead()
+{
+    if (!m_composer)
+        return;
+    const SequencerRules rules{ItemCount(), m_session.Settings.DisplayOrder, m_session.Trailer.IntroItem != 0};
+    if (const std::optional<std::int32_t> first = FirstItemWithoutChance(rules))
+        m_composer->PrefetchItem(*first);
 }
 
 void ShowController::CreateSecondaryScreens()

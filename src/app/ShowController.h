@@ -76,6 +76,9 @@ public:
     void PrepareBackgroundColors();           // while reading the package
     void PrepareBackgrounds();                // while reading the package, after the tables
     void LoadLogo();                          // while reading the package
+    // Once the package is read: when no chance decides the first item, its picture is read
+    // and decoded on a worker while the rest of the show is set up; the start then takes it.
+    void ReadFirstItemAhead();
     void CreateSecondaryScreens();
     void CreateAnimatedOverlays();            // the provider, the clock and the calendar
     void FinishScreenFrames();
