@@ -140,7 +140,7 @@ void FlashPlayback::PlayFlashItem(TSaverItem& item, MemoryStream& data)
     PanelDisplay().setEnabled(!m_hooks.ExitMouseMove());
     m_sizeMode = item.SizeMode != -1 ? item.SizeMode : m_hooks.StretchSetting();
     m_movieSize = size;
-    PlacePanel();
+    PlacePanel(Placement::New);
     m_panel->show();
     m_panel->raise();
 
@@ -152,11 +152,16 @@ void FlashPlayback::PlayFlashItem(TSaverItem& item, MemoryStream& data)
     player->Play();
 }
 
-void FlashPlayback::PlacePanel()
+void FlashPlayback::PlacePanel(Placement placement)
 {
     const Size screen = PrimaryScreenSize(m_mainWindow);
+    const Rect movie{0, 0, m_movieSize.Width, m_movieSize.Height};
+    const QRect current = m_panel->geometry();
     const Rect bounds =
-        PlaceMediaPanel(m_sizeMode, Rect{0, 0, m_movieSize.Width, m_movieSize.Height}, screen.Width, screen.Height);
+        placement == Placement::New
+            ? PlaceMediaPanel(m_sizeMode, movie, screen.Width, screen.Height)
+            : PlaceMediaPanelAgain(m_sizeMode, movie, screen.Width, screen.Height,
+                                   Rect::FromSize(current.x(), current.y(), current.width(), current.height()));
     m_panel->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     if (m_player)
         m_player->SetBounds(Rect{0, 0, bounds.Width(), bounds.Height()});
@@ -165,7 +170,7 @@ void FlashPlayback::PlacePanel()
 void FlashPlayback::FollowScreenSize()
 {
     if (m_flashPlaying && m_panel)
-        PlacePanel();
+        PlacePanel(Placement::Again);
 }
 
 void FlashPlayback::CloseAndStopFlash()

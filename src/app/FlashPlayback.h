@@ -42,7 +42,7 @@ public:
     void PlayFlashItem(TSaverItem& item, MemoryStream& data);
     void CloseAndStopFlash();
     // The main window took a new size: a playing movie's panel takes the place its size mode
-    // gives it on the window of that size (a random mode draws a new place) and plays on.
+    // gives it on the window of that size (PlaceMediaPanelAgain) and the movie plays on.
     void FollowScreenSize();
     void FlashTimerTimer();
     void FlashCommand(const std::string& command, const std::string& arguments);
@@ -56,7 +56,9 @@ public:
 
 private:
     FlashPlayer* EnsurePlayer();
-    void PlacePanel();
+    // A new movie's place, or the playing one's after a resize.
+    enum class Placement { New, Again };
+    void PlacePanel(Placement placement);
 
     QWidget& m_mainWindow;
     FlashPlayerFactory m_factory;

@@ -370,8 +370,11 @@ void TSSWindow::CreateShowRun()
     }
     if (Modes().PresentationMode && !m_session->AllowPresentationMode())
         TerminateRequested() = true;
-    // The Flash player starts here when the package has Flash items, whether or not it
-    // carries the Windows player module: the installed host plays them.
+    if (!TerminateRequested())
+        m_show->ReadFirstItemAhead();
+    // The Flash player is set up when the package has Flash items, whether or not it
+    // carries the Windows player module: the installed host plays them. The host itself
+    // starts once the first picture is on the screen (or with a first Flash item).
     m_show->PrepareFlash();
     // A host owns the input: nothing the user does ends a host run. A windowed run hears
     // only its own keys (the hook's handler).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/ExitBannerStep.h"
 #include "app/ModeFlags.h"
@@ -20,6 +21,7 @@
 #include "overlays/SaverOverlays.h"
 #include "platform/ScreenWidget.h"
 #include "platform/WindowPlacement.h"
+#include "show/ItemSequencer.h"
 #include "trans/EffectSpeed.h"
 #include "trans/TransitionEngine.h"
 
@@ -41,8 +43,8 @@ ShowController::ShowController(QWidget& mainWindow, SaverSession& session, QTime
 {
     m_sndPlay.Hold();
     m_enterSndPlay.Hold();
-    m_mediaStartTimer.setSingleShot(true);
-    QObject::connect(&m_mediaStartTimer, &QTimer::timeout, [this] { StartMedia(); });
+    m_afterFirstPaint.setSingleShot(true);
+    QObject::connect(&m_afterFirstPaint, &QTimer::timeout, [this] { AfterFirstPaint(); });
     m_videos.ItemCount = [this] { return ItemCount(); };
     m_videos.PrimaryScreenSize = [this] { return m_mainScreen.ClientSize(); };
     m_videos.RepaintMainWindow = [this] { m_mainWindow.update(); };
@@ -101,6 +103,15 @@ void ShowController::PrepareBackgrounds()
     lumivane::PrepareBackgrounds(m_screens, m_session.Trailer, m_screens[0].FormSize(), picture);
 }
 
+void ShowController::ReadFirstItemAhead()
+{
+    if (!m_composer)
+        return;
+    const SequencerRules rules{ItemCount(), m_session.Settings.DisplayOrder, m_session.Trailer.IntroItem != 0};
+    if (const std::optional<std::int32_t> first = FirstItemWithoutChance(rules))
+        m_composer->PrefetchItem(*first);
+}
+
 void ShowController::CreateSecondaryScreens()
 {
     for (int screen = 1; screen < m_screens.ScreenCount; ++screen) {
@@ -143,51 +154,75 @@ void ShowController::StartShow(bool desktopStart)
     // A screen that no picture reached shows its desktop; the copy is taken before the
     // main window covers the primary monitor.
     m_screens.TakeOwedDesktops();
-    // The media start with the first paint; a window that is not painted soon (hidden,
-    // covered) does not keep the music waiting longer than this.
-    constexpr int kLatestMediaStartMs = 2000;
-    if (m_mediaStart == MediaStart::Waiting)
-        m_mediaStartTimer.start(kLatestMediaStartMs);
+    // What waits for the first picture starts with the first paint; a window that is not
+    // painted soon (hidden, covered) does not keep it waiting longer than this.
+    constexpr int kLatestStartAfterPaintMs = 2000;
+    if (m_startStage == StartStage::WaitingForPaint)
+        m_afterFirstPaint.start(kLatestStartAfterPaintMs);
 }
 
 void ShowController::PaintMainWindow(QPainter& painter)
 {
     if (const Bitmap32* source = m_screens.PaintSource(0))
         PaintBitmap(painter, *source, {m_mainWindow.width(), m_mainWindow.height()});
-    // Right after this paint has reached the screen, from the event loop.
-    if (m_mediaStart == MediaStart::Waiting && m_mediaStartTimer.isActive() && m_mediaStartTimer.interval() > 0)
-        m_mediaStartTimer.start(0);
+    MainWindowPainted();
 }
 
-void ShowController::StartMedia()
+bool ShowController::PaintPresentedFrame()
+{
+    // A show that starts on the desktop may be painted by its first transition only.
+    const bool painted = m_mainPresenter.Paint();
+    if (painted)
+        MainWindowPainted();
+    return painted;
+}
+
+void ShowController::MainWindowPainted()
+{
+    // Right after this paint has reached the screen, from the event loop.
+    if (m_startStage == StartStage::WaitingForPaint && m_afterFirstPaint.isActive() && m_afterFirstPaint.interval() > 0)
+        m_afterFirstPaint.start(0);
+}
+
+void ShowController::AfterFirstPaint()
 {
     if (m_mediaStopped || m_released)
         return;
     const std::vector<TSaverItem>& items = m_session.Items;
-    switch (m_mediaStart) {
-    case MediaStart::Waiting: {
-        Trace("Media start");
+    switch (m_startStage) {
+    case StartStage::WaitingForPaint: {
+        Trace("First picture shown");
+        // The music first: its player is made now, and the next item's decoding does not
+        // take the processor from the music's start.
         const bool enterSounds = !m_session.Settings.Mute && std::any_of(items.begin(), items.end(), [](const TSaverItem& item) {
             return item.EnterSoundIndex >= 0;
         });
         m_sndPlay.Start();
         m_enterSndPlay.Start(enterSounds);
-        m_mediaStart = MediaStart::SoundsStarted;
+        m_startStage = StartStage::SoundsStarted;
+        m_afterFirstPaint.start(0);
+        break;
+    }
+    case StartStage::SoundsStarted: {
+        if (m_waitingPrefetch && m_composer)
+            m_composer->PrefetchItem(*m_waitingPrefetch);
+        m_waitingPrefetch.reset();
+        if (m_flashWanted)
+            m_flash.Prepare(items);
         // The video player (and its panel) are made before the first video is due, in a
         // turn of the event loop of their own so that input is heard in between.
         const bool videos =
             std::any_of(items.begin(), items.end(), [](const TSaverItem& item) { return IsVideoType(item.Type); });
-        if (videos && !m_mplay.Made())
-            m_mediaStartTimer.start(0);
-        else
-            m_mediaStart = MediaStart::Done;
+        m_startStage = videos && !m_mplay.Made() ? StartStage::ItemReadAhead : StartStage::Done;
+        if (m_startStage == StartStage::ItemReadAhead)
+            m_afterFirstPaint.start(0);
         break;
     }
-    case MediaStart::SoundsStarted:
+    case StartStage::ItemReadAhead:
         m_mplay.Start(true);
-        m_mediaStart = MediaStart::Done;
+        m_startStage = StartStage::Done;
         break;
-    case MediaStart::Done:
+    case StartStage::Done:
         break;
     }
 }
@@ -203,7 +238,7 @@ void ShowController::PrepareSounds()
 void ShowController::StopMedia()
 {
     m_mediaStopped = true;
-    m_mediaStartTimer.stop();
+    m_afterFirstPaint.stop();
     m_videos.Finish();
     m_sounds.Finish();
 }
@@ -350,7 +385,7 @@ void ShowController::ApplyMainWindowSize()
     const Size size = *m_pendingSize;
     m_pendingSize.reset();
     Screen& screen = m_screens[0];
-    if (screen.Buffer().GetSize() == size)
+    if (std::as_const(screen).Buffer().GetSize() == size)
         return;
     Trace("Screen size " + std::to_string(size.Width) + " x " + std::to_string(size.Height));
     m_mainScreen.KeepSize(size);
@@ -363,9 +398,9 @@ void ShowController::ApplyMainWindowSize()
     const std::int32_t current = m_composer->CurrentPicture;
     if (current >= 0 && current == m_composer->CurrentItem) {
         // One screen in a host run: the picture goes to screen 0 again, shown directly, and
-        // the slide timer goes on as it was.
-        // The same picture keeps its overlays: its caption, and the feed item its RSS box
-        // showed; the clock and the calendar take their places on the new size by themselves.
+        // the slide timer goes on as it was. It keeps its caption and the feed item its RSS
+        // box showed; the clock and the calendar take their places on the new size by
+        // themselves.
         m_recomposing = true;
         m_overlays->RepeatRssItem = true;
         m_composer->ShowDirectly = true;
@@ -376,17 +411,18 @@ void ShowController::ApplyMainWindowSize()
         // A video or Flash item (or none yet): the background, with the logo once an item
         // started, as the item's start showed it; the player's panel takes the place its
         // size mode gives it on the new size, and plays on.
-        Bitmap32 frame = screen.Background();
+        Bitmap32 frame;
+        screen.CopyBackgroundTo(frame, screen.BackgroundSize());
         if (m_composer->CurrentItem >= 0)
             m_overlays->DrawLogo(frame);
-        screen.Show(frame);
         screen.KeepLastFrame(frame, KeepPicture::LastFrameOnly);
+        screen.ShowLastFrame();
         m_videos.FollowScreenSize();
         m_flash.FollowScreenSize();
     }
     // The next item, read ahead for the old size, is read again for the new one.
     if (m_composer->CurrentItem >= 0 && ItemCount() > 1)
-        m_composer->PrefetchItem(m_show.NextItemIndex());
+        PrefetchItem(m_show.NextItemIndex());
     m_mainWindow.update();
     // A size that came meanwhile.
     if (m_pendingSize)
@@ -422,6 +458,7 @@ void ShowController::SetShowDirectly()
 
 void ShowController::LoadImage(std::int32_t index, bool desktopStart)
 {
+    m_waitingPrefetch.reset();
     if (m_composer)
         m_composition.Run([&] { m_composer->LoadImage(index, desktopStart); });
     if (m_pendingSize)
@@ -430,8 +467,15 @@ void ShowController::LoadImage(std::int32_t index, bool desktopStart)
 
 void ShowController::PrefetchItem(std::int32_t index)
 {
-    if (m_composer)
-        m_composer->PrefetchItem(index);
+    if (!m_composer)
+        return;
+    // The item after the first picture is read once that picture is on the screen: until
+    // then its decoding would take the processor from the first picture's way there.
+    if (m_startStage == StartStage::WaitingForPaint && m_composer->CurrentItem >= 0) {
+        m_waitingPrefetch = index;
+        return;
+    }
+    m_composer->PrefetchItem(index);
 }
 
 std::int32_t ShowController::CurrentItem() const { return m_composer ? m_composer->CurrentItem : -1; }
@@ -446,11 +490,9 @@ void ShowController::RestorePaintHandlers()
         if (!presenter || !presenter->Presenting())
             continue;
         presenter->Stop();
-        Screen& shown = m_screens[screen];
-        if (shown.LastFrame().IsEmpty())
+        if (m_screens[screen].LastFrame().IsEmpty())
             continue;
-        shown.Show(shown.LastFrame());
-        m_screens.DrawAnimatedOverlays(shown.Buffer(), false, screen);
+        m_screens.ShowLastFrameWithOverlays(screen);
     }
     m_screens.RestoreNormalPaintHandlers();
     m_screens.InvalidateAll();
@@ -468,7 +510,6 @@ void ShowController::AnimateGif()
         m_animation->AnimateGif();
 }
 
-void ShowController::PrepareFlash() { m_flash.Prepare(m_session.Items); }
 
 void ShowController::PlayFlashItem(int index, MemoryStream& data)
 {

@@ -76,6 +76,9 @@ public:
     void PrepareBackgroundColors();           // while reading the package
     void PrepareBackgrounds();                // while reading the package, after the tables
     void LoadLogo();                          // while reading the package
+    // Once the package is read: when no chance decides the first item, its picture is read
+    // and decoded on a worker while the rest of the show is set up; the start then takes it.
+    void ReadFirstItemAhead();
     void CreateSecondaryScreens();
     void CreateAnimatedOverlays();            // the provider, the clock and the calendar
     void FinishScreenFrames();
@@ -84,7 +87,7 @@ public:
     void PaintMainWindow(QPainter& painter);
     // First in the main window's paint event: true when the transition's frame presenter
     // painted it (or its back buffer already shows the last frame).
-    bool PaintPresentedFrame() { return m_mainPresenter.Paint(); }
+    bool PaintPresentedFrame();
     void TimerTimer() { m_show.TimerTimer(); }
     // An item is being read and composed. Its reads let input run between their chunks;
     // meanwhile the end of the saver is only asked for (RequestExitAfterComposition): the
@@ -131,8 +134,10 @@ public:
     bool FlashPlaying() const override { return m_flash.FlashPlaying(); }
     void CloseAndStopFlash() override { m_flash.CloseAndStopFlash(); }
     FlashPlayback& Flash() { return m_flash; }
-    // The player set-up at start: the Flash player starts when the package has Flash items.
-    void PrepareFlash();
+    // The player set-up at start: the Flash player starts when the package has Flash items,
+    // once the first picture is on the screen (its host is a browser engine whose start
+    // would take the processor from the first picture), or with a first Flash item itself.
+    void PrepareFlash() { m_flashWanted = true; }
     void RepaintScreens() override;
     bool VideoPlaying() const override { return m_videos.VideoPlaying(); }
     void BroadcastNewSlide() override;
@@ -160,10 +165,13 @@ private:
             m_sounds.LoadEnterSound(soundIndex);
     }
     void VideoFailed();
-    // The first picture is on the screen: the held players play what waits, and the players
-    // the package will need are made now rather than when their first sound or video is due.
-    // One step per call; the timer calls it again for the next.
-    void StartMedia();
+    // The first picture is on the screen: what waited for it runs, one step per call (the
+    // timer calls again for the next): the held players play what waits, the item after the
+    // first is read ahead, and the players the package will need are made now rather than
+    // when their first sound or video is due.
+    void AfterFirstPaint();
+    // The main window was painted: the first time, AfterFirstPaint follows from the event loop.
+    void MainWindowPainted();
 
     void StartTransitionFor(const TransitionRequest& request);
     // The presenter of the worker's frames: the frame goes straight into the target
@@ -206,12 +214,15 @@ private:
     DeferredMediaPlayer m_mplay;
     SaverSounds m_sounds{m_sndPlay, m_enterSndPlay};
     VideoItems m_videos;
-    // Fires StartMedia: at once after the first paint, or a while after the start when the
-    // window is never painted; then once more for the video player.
-    QTimer m_mediaStartTimer;
-    enum class MediaStart { Waiting, SoundsStarted, Done };
-    MediaStart m_mediaStart = MediaStart::Waiting;
+    // Fires AfterFirstPaint: at once after the first paint, or a while after the start when
+    // the window is never painted; then again for each further step.
+    QTimer m_afterFirstPaint;
+    enum class StartStage { WaitingForPaint, SoundsStarted, ItemReadAhead, Done };
+    StartStage m_startStage = StartStage::WaitingForPaint;
+    // The item to read ahead once the first picture is on the screen.
+    std::optional<std::int32_t> m_waitingPrefetch;
     bool m_mediaStopped = false;
+    bool m_flashWanted = false;  // PrepareFlash was asked for
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.
     TransitionWorker m_transitions;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "app/SaverSession.h"
@@ -63,7 +64,7 @@ public:
     void ShowSettingMessage() override
     {
         Screen& main = m_show.ShowScreens()[0];
-        Bitmap32 frame = main.Buffer();
+        Bitmap32 frame = std::as_const(main).Buffer();
         if (frame.IsEmpty())
             return;
         TextFont font;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace lumivane {
@@ -22,13 +23,16 @@ constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 #define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and the pages fault in one by one
 #endif
 
-// Pages for `bytes`, aligned to a huge page and `length` long (whole huge pages). Taking
+// Pages for `bytes`, aligned to a huge page and `length` long (whole small pages). Taking
 // them as huge pages where the system allows it, and all at once, matters: faulting in a
 // full-screen picture 4 KiB at a time costs tens of milliseconds on virtual machines, more
-// than drawing into it.
+// than drawing into it. Only the huge pages the picture fills are huge; the rest of it
+// takes small pages, so no picture holds memory it does not use (a whole huge page for the
+// last few rows of a 1.1 MB picture would be almost half of it).
 Color32* MapPixels(std::size_t bytes, std::size_t& length)
 {
-    length = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    length = (bytes + page - 1) / page * page;
     const std::size_t reserved = length + kHugePageBytes;
     void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)

@@ -29,6 +29,19 @@ void DrawRandomChoices(TPackageTrailer& trailer)
         trailer.GradientStyle = 1 + Random(GradientStyleCount);
 }
 
+// The colour of a gradient whose two colours are the same: every fill style then fills
+// the whole background with it, and the background needs no pixels of its own. None when
+// the background carries the background picture.
+std::optional<Color32> PlainGradientColor(const TPackageTrailer& trailer, const Bitmap32* picture)
+{
+    if (picture)
+        return std::nullopt;
+    const Color32 first = ColorFromBgr(ResolveColor(trailer.BackgroundColor));
+    if (first != ColorFromBgr(ResolveColor(trailer.BackgroundColor2)))
+        return std::nullopt;
+    return first;
+}
+
 void DrawPictureOnEveryBackground(Screens& screens, const TPackageTrailer& trailer, const Bitmap32* picture)
 {
     if (!picture)
@@ -89,8 +102,14 @@ void FillBackground(Bitmap32& background, int screen, const TPackageTrailer& tra
 void PrepareBackgrounds(Screens& screens, const TPackageTrailer& trailer, Size mainClientSize,
                         const Bitmap32* backgroundPicture)
 {
+    const std::optional<Color32> plain =
+        trailer.DesktopBackground ? std::nullopt : PlainGradientColor(trailer, backgroundPicture);
     for (int i = 0; i < screens.ScreenCount; ++i) {
         const Size size = i == 0 ? mainClientSize : screens[i].MonitorSize();
+        if (plain) {
+            screens[i].SetPlainBackground(size, *plain);
+            continue;
+        }
         Bitmap32& background = screens[i].Background();
         background.SetSize(size.Width, size.Height);
         FillBackground(background, i, trailer);
@@ -103,7 +122,12 @@ void RebuildBackgrounds(Screens& screens, TPackageTrailer& trailer, const Bitmap
     DrawRandomChoices(trailer);
     // A rebuild is a gradient even over a desktop background (callers skip the rebuild
     // then, the desktop copy is never redone).
+    const std::optional<Color32> plain = PlainGradientColor(trailer, backgroundPicture);
     for (int i = 0; i < screens.ScreenCount; ++i) {
+        if (plain) {
+            screens[i].SetPlainBackground(screens[i].BackgroundSize(), *plain);
+            continue;
+        }
         Bitmap32& background = screens[i].Background();
         GradientFill(background, FillStyleOfGradientStyle(trailer.GradientStyle),
                      ResolveColor(trailer.BackgroundColor), background.BoundsRect(),

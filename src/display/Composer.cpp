@@ -377,8 +377,8 @@ void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
     if (!desktopStart) {
         m_target = m_screens.AdvanceScreen();
         Bitmap32& surface = Surface(m_target);
-        GifBg = m_screens[m_target].Background();
-        GifBg.SetAlpha(255);
+        const Screen& target = m_screens[m_target];
+        GifBg.TakeFrom(target);
 
         const PictureKind kind = DecodePictureItem(*item, data);
         Lap("Time taken to decode the picture: ");
@@ -407,6 +407,29 @@ void Composer::ComposeAndShow(std::int32_t index, bool desktopStart)
     Lap("Time taken to show: ");
 }
 
+void SlideBackground::CopyTo(Bitmap32& target) const
+{
+    if (Color) {
+        target.SetSize(Area.Width, Area.Height);
+        target.Clear(*Color);
+    } else {
+        target = Pixels;
+    }
+}
+
+void SlideBackground::TakeFrom(const Screen& screen)
+{
+    Area = screen.BackgroundSize();
+    Color = screen.PlainBackground();
+    if (Color) {
+        *Color |= 0xFF000000u;
+        Pixels = Bitmap32{};
+        return;
+    }
+    screen.CopyBackgroundTo(Pixels, Area);
+    Pixels.SetAlpha(255);
+}
+
 const TSaverItem* Composer::ItemAt(std::int32_t index) const
 {
     if (index < 0 || !m_tables.Items || index >= static_cast<std::int32_t>(m_tables.Items->size()))
@@ -422,15 +445,7 @@ Bitmap32& Composer::Surface(int screen)
     Bitmap32& surface = m_surfaces[static_cast<std::size_t>(screen)];
     if (m_surfaceReady[static_cast<std::size_t>(screen)])
         return surface;
-    const Size size = m_screens[screen].FormSize();
-    const Bitmap32& background = m_screens[screen].Background();
-    if (background.GetSize() == size) {
-        surface = background;
-    } else {
-        surface.SetSize(size.Width, size.Height);
-        surface.Clear(0);
-        Draw(surface, {0, 0}, background, DrawMode::Opaque);
-    }
+    m_screens[screen].CopyBackgroundTo(surface, m_screens[screen].FormSize());
     m_surfaceReady[static_cast<std::size_t>(screen)] = true;
     return surface;
 }
@@ -628,8 +643,8 @@ void Composer::ShowMediaBackground()
         Bitmap32& surface = Surface(i);
         if (i == 0)
             (m_overlays ? *m_overlays : NoOverlays()).DrawLogo(surface);
-        m_screens[i].Show(surface);
         m_screens[i].KeepLastFrame(surface, KeepPicture::LastFrameOnly);
+        m_screens[i].ShowLastFrame();
     }
     m_screens.CurrentDXScreen = 0;
 }
@@ -639,9 +654,8 @@ void Composer::ShowComposition()
     // Every screen shows its own surface: the target its new picture, the others their
     // background (or, at the desktop start, their desktop).
     for (int i = 0; i < m_screens.ScreenCount; ++i) {
-        const Bitmap32& surface = Surface(i);
-        m_screens[i].Show(surface);
-        m_screens[i].KeepLastFrame(surface, KeepPicture::LastFrameOnly);
+        m_screens[i].KeepLastFrame(Surface(i), KeepPicture::LastFrameOnly);
+        m_screens[i].ShowLastFrame();
     }
     m_haveComposition = false;
     (m_animation ? *m_animation : NoAnimation()).AnimateGif();

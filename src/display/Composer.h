@@ -113,6 +113,23 @@ public:
 // store 0 and -1 for "the saver's own speed".
 std::int32_t TransitionSpeed(std::int32_t itemSpeed, std::int32_t generalSpeed);
 
+// The target screen's background as the slide animation redraws it on every tick: its
+// pixels, made opaque, or one opaque colour when the background is plain, which needs no
+// pixels of its own.
+struct SlideBackground {
+    Bitmap32 Pixels;  // empty for a plain colour
+    std::optional<Color32> Color;
+    Size Area;  // the size, of the pixels or of the colour
+
+    bool IsEmpty() const { return Area.Width <= 0 || Area.Height <= 0; }
+    Size GetSize() const { return Area; }
+    // target becomes the background.
+    void CopyTo(Bitmap32& target) const;
+    // The background of screen, opaque.
+    void TakeFrom(const Screen& screen);
+    void Clear() { *this = SlideBackground{}; }
+};
+
 // Turns one item into a full-screen frame over its screen's background and hands it on:
 // to a transition normally, straight to every screen for the first frame and the desktop
 // start. Holds the per-item surfaces that live from one picture to the next.
@@ -141,7 +158,7 @@ public:
     std::int32_t CurrentItem = -1;     // the last item of any kind
 
     // Per-item surfaces, kept until the next picture (the slide animation reads them).
-    Bitmap32 GifBg;     // the target screen's background, opaque
+    SlideBackground GifBg;  // the target screen's background, opaque
     // The decoded picture, with its alpha: at its own size, or smaller when it is shown
     // smaller (a large JPEG is decoded at the scale it is shown). Its memory is reused.
     Bitmap32 MemImage;

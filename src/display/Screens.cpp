@@ -1,6 +1,7 @@
 #include "display/Screens.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/Draw.h"
 #include "platform/Monitors.h"
@@ -25,9 +26,57 @@ void Screen::Attach(ScreenWindow* form, const Rect& monitor, int monitorIndex)
 
 Size Screen::FormSize() const { return m_form ? m_form->ClientSize() : MonitorSize(); }
 
+Bitmap32& Screen::Background()
+{
+    std::as_const(*this).Background();
+    return m_background;
+}
+
+const Bitmap32& Screen::Background() const
+{
+    if (m_plainBackground) {
+        m_background.SetSize(m_plainBackgroundSize.Width, m_plainBackgroundSize.Height);
+        m_background.Clear(*m_plainBackground);
+        m_plainBackground.reset();
+    }
+    return m_background;
+}
+
+void Screen::SetPlainBackground(Size size, Color32 color)
+{
+    m_background = Bitmap32{};
+    m_plainBackground = color;
+    m_plainBackgroundSize = {std::max(size.Width, 0), std::max(size.Height, 0)};
+}
+
+std::optional<Color32> Screen::PlainBackground() const { return m_plainBackground; }
+
+Size Screen::BackgroundSize() const { return m_plainBackground ? m_plainBackgroundSize : m_background.GetSize(); }
+
+void Screen::CopyBackgroundTo(Bitmap32& target, Size size) const
+{
+    const Size own = BackgroundSize();
+    if (own == size) {
+        if (m_plainBackground) {
+            target.SetSize(size.Width, size.Height);
+            target.Clear(*m_plainBackground);
+        } else {
+            target = m_background;
+        }
+        return;
+    }
+    target.SetSize(size.Width, size.Height);
+    target.Clear(0);
+    if (m_plainBackground)
+        FillRect(target, Rect::FromSize(0, 0, own.Width, own.Height), *m_plainBackground);
+    else
+        Draw(target, {0, 0}, m_background, DrawMode::Opaque);
+}
+
 void Screen::ShowDesktop()
 {
     const Size size = FormSize();
+    m_showsLastFrame = false;
     m_buffer.SetSize(size.Width, size.Height);
     m_desktopOwed = true;
 }
@@ -43,19 +92,50 @@ void Screen::TakeDesktopNow() const
 
 const Bitmap32& Screen::Buffer() const
 {
+    if (m_showsLastFrame)
+        return m_lastFrame;
     TakeDesktopNow();
     return m_buffer;
 }
 
 Bitmap32& Screen::Buffer()
 {
+    if (m_showsLastFrame) {
+        m_buffer = m_lastFrame;
+        m_showsLastFrame = false;
+    }
     TakeDesktopNow();
     return m_buffer;
 }
 
+Bitmap32& Screen::BufferToRedraw()
+{
+    if (m_showsLastFrame) {
+        m_buffer.SetSize(m_lastFrame.Width(), m_lastFrame.Height());
+        m_showsLastFrame = false;
+    }
+    // A desktop copy still owed would be drawn over at once.
+    m_desktopOwed = false;
+    return m_buffer;
+}
+
+void Screen::UnshareBuffer()
+{
+    if (!m_showsLastFrame)
+        return;
+    m_buffer = std::move(m_lastFrame);
+    m_showsLastFrame = false;
+}
+
 void Screen::Show(const Bitmap32& frame)
 {
-    if (m_buffer.GetSize() == frame.GetSize() || m_buffer.IsEmpty()) {
+    if (&frame == &m_lastFrame) {
+        ShowLastFrame();
+        return;
+    }
+    const Bitmap32& shown = m_showsLastFrame ? m_lastFrame : m_buffer;
+    if (shown.GetSize() == frame.GetSize() || shown.IsEmpty()) {
+        m_showsLastFrame = false;
         m_desktopOwed = false;
         m_buffer = frame;
     } else {
@@ -65,16 +145,42 @@ void Screen::Show(const Bitmap32& frame)
     Invalidate();
 }
 
+void Screen::ShowLastFrame()
+{
+    m_desktopOwed = false;
+    m_showsLastFrame = true;
+    m_buffer = Bitmap32{};
+    Invalidate();
+}
+
 void Screen::KeepLastFrame(const Bitmap32& frame, KeepPicture keep)
 {
-    m_lastFrame = frame;
-    m_lastFrame.SetAlpha(255);
-    if (keep == KeepPicture::AlsoAsBackground && !m_background.IsEmpty())
-        Draw(m_background, {0, 0}, m_lastFrame, DrawMode::Opaque);
+    if (&frame == &m_lastFrame) {
+        m_lastFrame.SetAlpha(255);
+    } else {
+        UnshareBuffer();
+        m_lastFrame = frame;
+        m_lastFrame.SetAlpha(255);
+    }
+    const Size background = BackgroundSize();
+    if (keep == KeepPicture::AlsoAsBackground && background.Width > 0 && background.Height > 0)
+        Draw(Background(), {0, 0}, m_lastFrame, DrawMode::Opaque);
+}
+
+void Screen::KeepBufferAsLastFrame(KeepPicture keep)
+{
+    if (!m_showsLastFrame) {
+        m_desktopOwed = false;
+        m_lastFrame = std::move(m_buffer);
+        m_buffer = Bitmap32{};
+        m_showsLastFrame = true;
+    }
+    KeepLastFrame(m_lastFrame, keep);
 }
 
 void Screen::ClearLastFrame(Color32 color)
 {
+    UnshareBuffer();
     const Size size = m_buffer.IsEmpty() ? FormSize() : m_buffer.GetSize();
     m_lastFrame.SetSize(size.Width, size.Height);
     m_lastFrame.Clear(color);
@@ -102,8 +208,10 @@ void Screen::Release()
 {
     m_form = nullptr;
     m_background = Bitmap32{};
+    m_plainBackground.reset();
     m_buffer = Bitmap32{};
     m_desktopOwed = false;
+    m_showsLastFrame = false;
     m_lastFrame = Bitmap32{};
     m_handler = PaintHandler::Normal;
 }
@@ -213,6 +321,31 @@ void Screens::DrawAnimatedOverlays(Bitmap32& bitmap, bool useDevice, int screen)
         Overlays().DrawAnimatedOverlays(bitmap, useDevice, screen);
 }
 
+void Screens::CompleteShownFrame(int index)
+{
+    if (!IsValid(index))
+        return;
+    (*this)[index].KeepBufferAsLastFrame(KeepPreviousPictures ? KeepPicture::AlsoAsBackground
+                                                              : KeepPicture::LastFrameOnly);
+    ShowLastFrameWithOverlays(index);
+}
+
+void Screens::ShowLastFrameWithOverlays(int index)
+{
+    if (!IsValid(index))
+        return;
+    Screen& screen = (*this)[index];
+    if (!Overlays().HasAnimatedOverlays(index)) {
+        screen.ShowLastFrame();
+        return;
+    }
+    // The buffer keeps its own pixels from one redraw to the next.
+    Bitmap32& shown = screen.BufferToRedraw();
+    shown = screen.LastFrame();
+    Overlays().DrawAnimatedOverlays(shown, false, index);
+    screen.Invalidate();
+}
+
 void Screens::TransitionFrameHook(Bitmap32& frame)
 {
     Overlays().DrawAnimatedOverlays(frame, true, CurrentDXScreen);
@@ -249,16 +382,17 @@ const Bitmap32* Screens::PaintSource(int screen)
 
 const Bitmap32* Screens::FormPaint()
 {
-    const Bitmap32& buffer = m_screens[0].Buffer();
+    const Bitmap32& buffer = std::as_const(m_screens[0]).Buffer();
     return buffer.IsEmpty() ? nullptr : &buffer;
 }
 
 const Bitmap32* Screens::PaintSecondaryScreen(const ScreenWindow* form)
 {
     const int screen = ScreenIndexOfForm(form);
-    if (screen < 0 || (*this)[screen].Buffer().IsEmpty())
+    if (screen < 0)
         return nullptr;
-    return &(*this)[screen].Buffer();
+    const Bitmap32& buffer = std::as_const((*this)[screen]).Buffer();
+    return buffer.IsEmpty() ? nullptr : &buffer;
 }
 
 const Bitmap32* Screens::PaintLastFrameWithOverlays(int screen)

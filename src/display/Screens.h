@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/Bitmap32.h"
@@ -46,6 +47,9 @@ public:
 class AnimatedOverlayHooks {
 public:
     virtual ~AnimatedOverlayHooks() = default;
+    // Whether the screen has animated overlays to draw. A screen without them shows its
+    // last frame unchanged, and its buffer needs no pixels of its own.
+    virtual bool HasAnimatedOverlays(int /*screen*/) const { return true; }
     // Draws the screen's animated overlays on target and records the time of the drawing.
     virtual void DrawAnimatedOverlays(Bitmap32& /*target*/, bool /*useDevice*/, int /*screen*/) {}
     // Redraws the animated overlays of every screen but exceptScreen: its last frame over
@@ -72,6 +76,11 @@ enum class KeepPicture { LastFrameOnly, AlsoAsBackground };
 // Invariants once started: the buffer and the last frame have the window's client size;
 // the last frame is opaque (but screen 0's, which is transparent black until the first
 // picture); a repaint of the window is one 1:1 copy of what PaintSource returns.
+//
+// Each of these is a screen's worth of memory, so two of them hold no pixels of their own
+// while they need none: a buffer that shows the last frame unchanged (no clock drawn over
+// it) is the last frame itself until something draws on it, and a background of one plain
+// colour is only that colour until something draws on it.
 class Screen {
 public:
     Screen() = default;
@@ -87,12 +96,29 @@ public:
     // The window's client size; the monitor's size while there is no window.
     Size FormSize() const;
 
-    // The background every composition of this screen is drawn over.
-    Bitmap32& Background() { return m_background; }
-    const Bitmap32& Background() const { return m_background; }
-    // What the window shows (the desktop copy is taken here when it is still owed).
+    // The background every composition of this screen is drawn over. Both accessors give
+    // it pixels of its own (a plain colour is filled in); readers that only copy it use
+    // CopyBackgroundTo.
+    Bitmap32& Background();
+    const Bitmap32& Background() const;
+    // The background becomes width x height of one colour, held as that colour alone.
+    void SetPlainBackground(Size size, Color32 color);
+    // The colour of a plain background that holds no pixels; none otherwise.
+    std::optional<Color32> PlainBackground() const;
+    Size BackgroundSize() const;
+    // target becomes size: the background at (0,0), transparent black where it does not reach.
+    void CopyBackgroundTo(Bitmap32& target, Size size) const;
+
+    // What the window shows (the desktop copy is taken here when it is still owed). The
+    // const accessor only looks; the other one is for drawing on the buffer and gives it
+    // pixels of its own, a copy of what it showed.
     const Bitmap32& Buffer() const;
     Bitmap32& Buffer();
+    // The buffer to be drawn over completely: pixels of its own at the buffer's size, with
+    // unspecified content when it showed the last frame itself.
+    Bitmap32& BufferToRedraw();
+    // The buffer is the last frame itself, holding no pixels of its own.
+    bool ShowsLastFrame() const { return m_showsLastFrame; }
     // The old picture of the screen's next transition.
     const Bitmap32& LastFrame() const { return m_lastFrame; }
     TDXRecord& DXRecord() { return m_dxRecord; }
@@ -107,11 +133,17 @@ public:
     // Takes the owed desktop copy now (before the windows cover the monitors).
     void TakeDesktopNow() const;
     // The buffer shows frame (drawn at (0,0) when the sizes differ, the buffer keeping its
-    // own) and a repaint is scheduled.
+    // own) and a repaint is scheduled. Showing the last frame itself shares it.
     void Show(const Bitmap32& frame);
+    // The buffer shows the last frame itself, and a repaint is scheduled.
+    void ShowLastFrame();
     // The frame becomes the last frame, opaque; with AlsoAsBackground it is also drawn onto
-    // the background, so the next picture of this screen is composed over it.
+    // the background, so the next picture of this screen is composed over it. The window
+    // keeps showing what it showed.
     void KeepLastFrame(const Bitmap32& frame, KeepPicture keep);
+    // The buffer, drawn over completely, becomes the last frame as KeepLastFrame does, and
+    // goes on showing it without a copy.
+    void KeepBufferAsLastFrame(KeepPicture keep);
     // The last frame at the buffer's size, filled with color.
     void ClearLastFrame(Color32 color);
     // The record is set up at the window's size (never Ready here).
@@ -126,12 +158,20 @@ public:
     void Release();
 
 private:
+    // The buffer takes the last frame's pixels before the last frame changes, so the window
+    // goes on showing what it showed.
+    void UnshareBuffer();
+
     ScreenWindow* m_form = nullptr;
     Rect m_monitor;
     int m_monitorIndex = 0;
-    Bitmap32 m_background;
+    // A plain background is only its colour and size until pixels are asked for.
+    mutable Bitmap32 m_background;
+    mutable std::optional<Color32> m_plainBackground;
+    Size m_plainBackgroundSize;
     mutable Bitmap32 m_buffer;
     mutable bool m_desktopOwed = false;
+    bool m_showsLastFrame = false;  // the buffer is m_lastFrame; m_buffer holds nothing
     Bitmap32 m_lastFrame;
     TDXRecord m_dxRecord;
     PaintHandler m_handler = PaintHandler::Normal;
@@ -189,8 +229,15 @@ public:
     // Stores a finished frame as the screen's last frame (and, with KeepPreviousPictures,
     // as its background), then draws the animated overlays on it.
     void CompleteFrame(Bitmap32& bitmap, bool useDevice, int screen);
+    // The screen's buffer, just drawn over completely, is stored as CompleteFrame stores a
+    // frame, and the screen shows it with its animated overlays (without a copy when it has
+    // none).
+    void CompleteShownFrame(int screen);
     // The animated overlays on a frame that is only shown, not stored.
     void DrawAnimatedOverlays(Bitmap32& bitmap, bool useDevice, int screen);
+    // The screen shows its last frame with its animated overlays drawn over it; without
+    // overlays the buffer is the last frame itself.
+    void ShowLastFrameWithOverlays(int screen);
     // The per-frame hook of the transition engine: overlays on the frame being animated and
     // on every other screen.
     void TransitionFrameHook(Bitmap32& frame);

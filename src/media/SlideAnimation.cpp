@@ -47,8 +47,13 @@ void SlideAnimation::AnimateGif()
                                             m_gifLoadTime);
     m_loadedGif = GifAnimation{};
     m_opaqueArea = {};
+    // A slide frozen already stays frozen (its surfaces are gone) until StopGif, which every
+    // composition runs first. The decoded picture is placed and framed (ImageFrame) by
+    // now; nothing reads it again.
+    m_composer.MemImage = Bitmap32{};
     if (!m_gif) {
-        m_zoom = PrepareSlideZoom(m_composer.PictureRect, m_screens[m_screen].Buffer().Height(), Flags, MsClock());
+        m_zoom = PrepareSlideZoom(m_composer.PictureRect, std::as_const(m_screens[m_screen]).Buffer().Height(), Flags,
+                                  MsClock());
         if (Flags.Moves())
             m_opaqueArea = OpaqueImageArea(m_composer.ImageFrame, Flags);
     }
@@ -62,9 +67,11 @@ void SlideAnimation::StopGif()
         AnimateTick(true);
     m_timer.Cancel();
     m_active = false;
+    m_frozen = false;
     m_gif.reset();
     m_loadedGif = GifAnimation{};
     m_composer.ImageFrame = Bitmap32{};
+    m_frame = Bitmap32{};
 }
 
 void SlideAnimation::RequestTick()
@@ -88,32 +95,56 @@ void SlideAnimation::AnimateTick(bool final)
 {
     if (!Screens::IsValid(m_screen))
         return;
+    if (m_frozen) {
+        // The picture stands still: its frame is the screen's last frame already, and only
+        // the animated overlays move.
+        m_screens.ShowLastFrameWithOverlays(m_screen);
+        m_screens.Overlays().RedrawOtherScreens(true, m_screen);
+        return;
+    }
+    if (m_composer.GifBg.IsEmpty() || (!m_gif && m_composer.ImageFrame.IsEmpty()))
+        return;
     const std::uint32_t now = MsClock();
+    Screen& screen = m_screens[m_screen];
+    // The frame is drawn straight into the screen's buffer, which the tick draws over
+    // completely; a buffer of another size than the background keeps its own outside it.
+    const bool inPlace = std::as_const(screen).Buffer().GetSize() == m_composer.GifBg.GetSize();
+    Bitmap32& frame = inPlace ? screen.BufferToRedraw() : m_frame;
     if (m_gif) {
         // The frame on screen at the freeze is the one kept: a final tick does not advance.
         if (!final)
             m_gif->Advance(now);
-        m_frame = m_composer.GifBg;
-        if (m_frame.IsEmpty())
-            return;
-        const Bitmap32& frame = m_gif->Frame();
-        if (!frame.IsEmpty())
-            StretchDraw(m_frame, m_composer.PictureRect, frame, frame.BoundsRect(), DrawMode::Blend);
-    } else if (!m_composer.ImageFrame.IsEmpty()) {
+        m_composer.GifBg.CopyTo(frame);
+        const Bitmap32& gifFrame = m_gif->Frame();
+        if (!gifFrame.IsEmpty())
+            StretchDraw(frame, m_composer.PictureRect, gifFrame, gifFrame.BoundsRect(), DrawMode::Blend);
+    } else {
         if (!final)
             UpdateSlideZoom(m_zoom, Interval(), now);
-        DrawSlideZoomFrame(m_frame, m_composer.GifBg, m_composer.ImageFrame, m_zoom, Flags, m_opaqueArea);
-        if (m_frame.IsEmpty())
-            return;
-    } else {
-        return;
+        const SlideBackground& background = m_composer.GifBg;
+        DrawSlideZoomFrame(
+            frame, background.GetSize(), [&background](Bitmap32& copy) { background.CopyTo(copy); },
+            m_composer.ImageFrame, m_zoom, Flags, m_opaqueArea);
     }
-    Overlays().DrawStaticOverlays(m_frame);
-    if (final)
-        m_screens.CompleteFrame(m_frame, false, m_screen);
-    else
-        m_screens.DrawAnimatedOverlays(m_frame, false, m_screen);
-    m_screens[m_screen].Show(m_frame);
+    Overlays().DrawStaticOverlays(frame);
+    if (inPlace && !m_gif && !Flags.Moves()) {
+        // A still picture: every later tick, the final one too, would draw this same frame
+        // (the static overlays only change with the next composition). It is stored now,
+        // as the final tick would store it, and the surfaces it was drawn from go.
+        m_screens.CompleteShownFrame(m_screen);
+        m_frozen = true;
+        m_composer.GifBg.Clear();
+        m_composer.ImageFrame = Bitmap32{};
+    } else {
+        if (final)
+            m_screens.CompleteFrame(frame, false, m_screen);
+        else
+            m_screens.DrawAnimatedOverlays(frame, false, m_screen);
+        if (inPlace)
+            screen.Invalidate();
+        else
+            screen.Show(frame);
+    }
     m_screens.Overlays().RedrawOtherScreens(true, m_screen);
 }
 

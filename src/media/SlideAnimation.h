@@ -45,7 +45,10 @@ public:
 // Ticks come only when the screen can change (see AnimationPacing.h): at display rate
 // while the picture moves, at the next frame of a GIF, at the next change of a clock, and
 // not at all for a still picture without animated overlays. Every tick redraws the whole
-// frame from the composition's surfaces, so the frame drawn depends only on MsClock.
+// frame from the composition's surfaces, so the frame drawn depends only on MsClock. A
+// still picture that does not move is drawn once: its first tick stores the frame as the
+// final tick would, later ticks only redraw the animated overlays over it, and the surfaces
+// it was drawn from are freed.
 class SlideAnimation final : public SlideAnimationHooks {
 public:
     // The composition's per-item surfaces (GifBg, ImageFrame, PictureRect) are read on
@@ -97,7 +100,10 @@ private:
     std::unique_ptr<GifPlayer> m_gif;
     SlideZoomState m_zoom;
     Rect m_opaqueArea;  // of ImageFrame, found once per slide
-    Bitmap32 m_frame;  // the frame a tick draws before the screen shows it
+    // A still picture's frame is the screen's last frame from its first tick on.
+    bool m_frozen = false;
+    // The frame a tick draws when the screen's buffer cannot be drawn on in place.
+    Bitmap32 m_frame;
 };
 
 }  // namespace lumivane

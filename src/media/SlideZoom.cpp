@@ -190,20 +190,29 @@ bool SamplesOnlyFrom(const Rect& area, Size target, const AffineTransform& trans
 void DrawSlideZoomFrame(Bitmap32& target, const Bitmap32& background, const Bitmap32& imageFrame,
                         const SlideZoomState& zoom, SlideZoomFlags flags, const Rect& opaqueArea)
 {
+    DrawSlideZoomFrame(
+        target, background.GetSize(), [&background](Bitmap32& copy) { copy = background; }, imageFrame, zoom, flags,
+        opaqueArea);
+}
+
+void DrawSlideZoomFrame(Bitmap32& target, Size backgroundSize, const std::function<void(Bitmap32&)>& copyBackground,
+                        const Bitmap32& imageFrame, const SlideZoomState& zoom, SlideZoomFlags flags,
+                        const Rect& opaqueArea)
+{
     if (imageFrame.IsEmpty() || !flags.Moves()) {
-        target = background;
+        copyBackground(target);
         if (!imageFrame.IsEmpty())
             Draw(target, {zoom.ZoomStartRect.Left, zoom.ZoomStartRect.Top}, imageFrame, DrawMode::Blend);
         return;
     }
     const AffineTransform transform = SlideZoomTransform(zoom, imageFrame.GetSize(), flags);
-    if (SamplesOnlyFrom(opaqueArea, background.GetSize(), transform)) {
+    if (SamplesOnlyFrom(opaqueArea, backgroundSize, transform)) {
         // Blending opaque pixels over the background gives exactly those pixels.
-        target.SetSize(background.Width(), background.Height());
+        target.SetSize(backgroundSize.Width, backgroundSize.Height);
         TransformDraw(target, imageFrame, transform, DrawMode::Opaque);
         return;
     }
-    target = background;
+    copyBackground(target);
     TransformDraw(target, imageFrame, transform, DrawMode::Blend);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "common/Bitmap32.h"
 #include "common/Draw.h"
@@ -63,5 +64,10 @@ Rect OpaqueImageArea(const Bitmap32& imageFrame, SlideZoomFlags flags);
 // is drawn alone, with the same pixels.
 void DrawSlideZoomFrame(Bitmap32& target, const Bitmap32& background, const Bitmap32& imageFrame,
                         const SlideZoomState& zoom, SlideZoomFlags flags, const Rect& opaqueArea = {});
+// The same over a background of backgroundSize that copyBackground makes target into (a
+// background of one colour needs no pixels of its own).
+void DrawSlideZoomFrame(Bitmap32& target, Size backgroundSize, const std::function<void(Bitmap32&)>& copyBackground,
+                        const Bitmap32& imageFrame, const SlideZoomState& zoom, SlideZoomFlags flags,
+                        const Rect& opaqueArea = {});
 
 }  // namespace lumivane

@@ -1,5 +1,6 @@
 #include "media/VideoItems.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -46,6 +47,17 @@ Rect PlaceMediaPanel(std::int32_t mode, const Rect& clip, int screenWidth, int s
         return Rect::FromSize(left, top, width, height);
     }
     }
+}
+
+Rect PlaceMediaPanelAgain(std::int32_t mode, const Rect& clip, int screenWidth, int screenHeight, const Rect& current)
+{
+    const Rect placed = PlaceMediaPanel(mode, clip, screenWidth, screenHeight);
+    const bool randomPlace = mode != 0 && mode != 1 && mode != 2 && mode != 4 && mode != 6;
+    if (!randomPlace)
+        return placed;
+    const int left = std::clamp(current.Left, 0, std::max(0, screenWidth - placed.Width()));
+    const int top = std::clamp(current.Top, 0, std::max(0, screenHeight - placed.Height()));
+    return Rect::FromSize(left, top, placed.Width(), placed.Height());
 }
 
 VideoItems::VideoItems(MediaPlayer& player, MediaPanel& panel) : MPlay(player), PanelDisplay(panel)
@@ -104,21 +116,24 @@ void VideoItems::PlacePanel(Size picture)
         return;
     }
     m_picture = picture;
-    SetPanelBounds();
+    const Size screen = PrimaryScreenSize ? PrimaryScreenSize() : Size{};
+    SetPanelBounds(PlaceMediaPanel(m_sizeMode, {0, 0, picture.Width, picture.Height}, screen.Width, screen.Height));
     PanelDisplay.SetVisible(true);
 }
 
 void VideoItems::FollowScreenSize()
 {
-    if (m_videoPlaying && m_picture.Width > 0 && m_picture.Height > 0)
-        SetPanelBounds();
+    if (!m_videoPlaying || m_picture.Width <= 0 || m_picture.Height <= 0)
+        return;
+    const Size screen = PrimaryScreenSize ? PrimaryScreenSize() : Size{};
+    SetPanelBounds(PlaceMediaPanelAgain(m_sizeMode, {0, 0, m_picture.Width, m_picture.Height}, screen.Width,
+                                        screen.Height, m_bounds));
 }
 
-void VideoItems::SetPanelBounds()
+void VideoItems::SetPanelBounds(Rect bounds)
 {
-    const Size screen = PrimaryScreenSize ? PrimaryScreenSize() : Size{};
-    PanelDisplay.SetBounds(
-        PlaceMediaPanel(m_sizeMode, {0, 0, m_picture.Width, m_picture.Height}, screen.Width, screen.Height));
+    m_bounds = bounds;
+    PanelDisplay.SetBounds(bounds);
 }
 
 void VideoItems::MPlayNotify()

@@ -24,6 +24,11 @@ public:
 //   0 fitted inside, 6 covering the screen (a pixel more each way);
 //   any other mode its own size (fitted when too big) at a random place.
 Rect PlaceMediaPanel(std::int32_t mode, const Rect& clip, int screenWidth, int screenHeight);
+// The panel's bounds once the screen has taken another size, the panel being at current:
+// what PlaceMediaPanel gives for the new size, but a panel at a random place keeps its place
+// as far as the new screen allows, rather than jumping elsewhere at every step of a resize.
+Rect PlaceMediaPanelAgain(std::int32_t mode, const Rect& clip, int screenWidth, int screenHeight,
+                          const Rect& current);
 
 // The largest picture a video item may have: a clip beyond it is not played, so a hostile
 // clip cannot make the decoder hold frames of gigabytes. 8K UHD.
@@ -53,8 +58,7 @@ public:
     // plays in the panel placed by sizeMode. False when it cannot start; the file is gone.
     bool PlayVideoItem(std::int32_t index, const std::string& workFile, std::int32_t sizeMode);
     // The primary screen took a new size: a playing clip's panel takes the place its size
-    // mode gives it on the screen of that size (a random mode draws a new place) and the
-    // clip plays on.
+    // mode gives it on the screen of that size (PlaceMediaPanelAgain) and the clip plays on.
     void FollowScreenSize();
     // `MPlayNotify`: the player's end-of-play handler.
     void MPlayNotify();
@@ -66,7 +70,7 @@ public:
 
 private:
     void PlacePanel(Size picture);
-    void SetPanelBounds();
+    void SetPanelBounds(Rect bounds);
     void Abandon();
 
     MediaPlayer& MPlay;
@@ -75,6 +79,7 @@ private:
     std::int32_t m_item = -1;
     std::int32_t m_sizeMode = 0;
     Size m_picture;  // the playing clip's picture size; 0 x 0 until the player knows it
+    Rect m_bounds;   // the panel's, once placed
     std::string m_workFile;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "common/Clock.h"
 #include "common/Draw.h"
@@ -149,8 +150,8 @@ void SaverOverlays::RedrawOtherScreens(bool useDevice, int exceptScreen)
         Screen& screen = m_screens[i];
         if (screen.LastFrame().IsEmpty())
             continue;
-        const bool inPlace = screen.Buffer().GetSize() == screen.LastFrame().GetSize();
-        Bitmap32& shown = inPlace ? screen.Buffer() : m_redrawScratch;
+        const bool inPlace = std::as_const(screen).Buffer().GetSize() == screen.LastFrame().GetSize();
+        Bitmap32& shown = inPlace ? screen.BufferToRedraw() : m_redrawScratch;
         shown = screen.LastFrame();
         for (auto& overlay : AnimatedOverlays.Lists[static_cast<std::size_t>(i)])
             if (overlay)

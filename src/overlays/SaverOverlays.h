@@ -75,7 +75,7 @@ public:
 
     // Whether the screen has any animated overlay, and how many milliseconds until the
     // first of them changes its picture (-1: none ever does), for a caller pacing its ticks.
-    bool HasAnimatedOverlays(int screen) const { return !AnimatedOverlays.Empty(screen); }
+    bool HasAnimatedOverlays(int screen) const override { return !AnimatedOverlays.Empty(screen); }
     std::int32_t MsUntilAnimatedChange(int screen) const;
 
     // The static overlays blended onto target, in their order (each animation tick).

@@ -87,6 +87,18 @@ EffectListVerdict ChooseNextCounter(SequencerState& state, const SequencerRules&
     return singleChoice ? EffectListVerdict::Empty : EffectListVerdict::Keep;
 }
 
+std::optional<std::int32_t> FirstItemWithoutChance(const SequencerRules& rules)
+{
+    if (rules.ItemCount <= 0)
+        return std::nullopt;
+    if (rules.IntroItem)
+        return 0;
+    const auto order = static_cast<DisplayOrder>(rules.DisplayOrder);
+    if (order == DisplayOrder::Random || order == DisplayOrder::Shuffle)
+        return std::nullopt;
+    return SequentialStep(-1, rules.ItemCount, false);
+}
+
 EffectListVerdict StepBackAndChoose(SequencerState& state, const SequencerRules& rules)
 {
     state.NextItemIndex = state.PreviousItemIndex;

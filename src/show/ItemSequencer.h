@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace lumivane {
@@ -48,6 +49,11 @@ enum class EffectListVerdict {
 // as sequential: leaving the index where it is would show nothing at all, and with an
 // intro item the choice would never end.
 EffectListVerdict ChooseNextCounter(SequencerState& state, const SequencerRules& rules);
+
+// The item a show starts with when no chance decides it (an intro item, or sequential
+// order), so that it can be read before the show starts; nothing when chance decides or
+// there are no items. It is always the item the start then chooses.
+std::optional<std::int32_t> FirstItemWithoutChance(const SequencerRules& rules);
 
 // The toolbar's Back: the next choice starts again from the item on screen and, in
 // sequential order, steps backwards, so the item before it comes next. Random and shuffle

@@ -134,6 +134,25 @@ TEST_F(FlashPlaybackTest, APlayingMovieFollowsTheWindowToItsNewSize)
     EXPECT_EQ(flash->PanelDisplay().geometry(), QRect(0, 75, 201, 151));
 }
 
+// A movie at a random place stays there through a resize, as far as the new size allows.
+TEST_F(FlashPlaybackTest, AMovieAtARandomPlaceKeepsItThroughAResize)
+{
+    auto flash = Make();
+    TSaverItem item;
+    item.Type = ".SWF";
+    item.SizeMode = 3;
+    MemoryStream movie = Movie(320, 240);
+    flash->PlayFlashItem(item, movie);
+    const QRect placed = flash->PanelDisplay().geometry();
+    flash->FollowScreenSize();
+    EXPECT_EQ(flash->PanelDisplay().geometry(), placed);
+    window.resize(400, 300);
+    flash->FollowScreenSize();
+    const QRect inside = flash->PanelDisplay().geometry();
+    EXPECT_EQ(inside.size(), QSize(321, 241));
+    EXPECT_TRUE(QRect(0, 0, 400, 300).contains(inside)) << inside.x() << "," << inside.y();
+}
+
 TEST_F(FlashPlaybackTest, NoEndDetectionAtFirstAndMutedSound)
 {
     mute = true;

@@ -142,6 +142,39 @@ TEST_F(MediaShowTest, MuteSilencesTheMusicAndTheEnterSounds)
     PressKey(window, Qt::Key_A);
 }
 
+// The video panel and its player are made only for a show that has videos: made after the
+// first picture is on the screen, before the first video is due; a show of pictures never
+// loads the media libraries for them.
+TEST_F(MediaShowTest, TheVideoPanelIsMadeAfterTheFirstPictureOnlyWhenTheShowHasVideos)
+{
+    const std::string clip = Path("clip.avi");
+    if (!test::MakeClip(clip, 160, 120, 1.0, false))
+        GTEST_SKIP() << "ffmpeg cannot make the test clip";
+    for (const bool video : {false, true}) {
+        SCOPED_TRACE(video ? "a video third" : "pictures only");
+        ResetRunState();
+        pack::PackageDescription d = Saver();
+        d.Trailer.IntroItem = 1;
+        d.Items.push_back(Picture(0xFFFF0000));
+        d.Items.push_back(Picture(0xFF00FF00));
+        if (video)
+            d.Items.push_back(pack::ItemFromFile(clip));
+        const std::string saver = Write(d);
+
+        TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
+        EXPECT_EQ(Panel(window), nullptr) << "made before the first picture";
+        window.show();
+        test::Spin(1000);
+        if (video) {
+            ASSERT_NE(Panel(window), nullptr);
+            EXPECT_FALSE(Panel(window)->isVisible());
+        } else {
+            EXPECT_EQ(Panel(window), nullptr);
+        }
+        PressKey(window, Qt::Key_Escape);
+    }
+}
+
 // The only item is a video: it plays in its panel (mode 2, 320 x 240 on 1920 x 1080: 321 x
 // 241 at (800, 420)) and loops; a key ends it and nothing plays on.
 TEST_F(MediaShowTest, ASingleVideoItemLoopsInItsPanelUntilAKeyEndsTheSaver)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -69,11 +71,12 @@ protected:
         return path;
     }
 
-    // Resizes the window and waits until the show has taken the new size.
-    static void ResizeTo(TSSWindow& window, int width, int height)
+    // Resizes the window and lets the show work until what it shows passes the check.
+    template <typename Check>
+    static bool ResizeTo(TSSWindow& window, int width, int height, Check shown)
     {
         window.resize(width, height);
-        test::Spin(400);
+        return test::SpinUntil(shown, 10000);
     }
 
     // What the window shows, as its paint handler paints it.
@@ -111,17 +114,28 @@ TEST_F(WindowResizeTest, APictureIsComposedAgainWithEveryOverlayAtItsNewPlace)
     };
     for (const Case c : {Case{400, 300}, Case{700, 500}}) {
         SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
-        ResizeTo(window, c.Width, c.Height);
+        const int w = c.Width;
+        const int h = c.Height;
+        // Each overlay just inside its corner and, just beyond its size, the background: the
+        // old frame stretched over the window until the show takes the size matches neither.
+        const struct {
+            int X, Y;
+            std::uint32_t Color;
+        } expected[] = {
+            {w / 2, h / 2, kPicture},     {w / 2 - 33, h / 2, kBackground}, {2, h - 2, kLogo},
+            {2, h - 22, kBackground},     {w - 38, h - 2, kClock},         {w - 42, h - 2, kBackground},
+            {w - 48, 2, kCalendar},       {w - 52, 2, kBackground},
+        };
+        const auto matches = [&](const QImage& image) {
+            return image.size() == QSize(w, h) && std::all_of(std::begin(expected), std::end(expected), [&](const auto& e) {
+                       return At(image, e.X, e.Y) == e.Color;
+                   });
+        };
+        EXPECT_TRUE(ResizeTo(window, w, h, [&] { return matches(Shown(window)); }));
         const QImage shown = Shown(window);
-        ASSERT_EQ(shown.size(), QSize(c.Width, c.Height));
-        EXPECT_EQ(At(shown, c.Width / 2, c.Height / 2), kPicture);
-        EXPECT_EQ(At(shown, c.Width / 2 - 33, c.Height / 2), kBackground);
-        EXPECT_EQ(At(shown, 2, c.Height - 2), kLogo);
-        EXPECT_EQ(At(shown, 2, c.Height - 22), kBackground);
-        EXPECT_EQ(At(shown, c.Width - 2, c.Height - 2), kClock);
-        EXPECT_EQ(At(shown, c.Width - 42, c.Height - 2), kBackground);
-        EXPECT_EQ(At(shown, c.Width - 2, 2), kCalendar);
-        EXPECT_EQ(At(shown, c.Width - 52, 2), kBackground);
+        ASSERT_EQ(shown.size(), QSize(w, h));
+        for (const auto& e : expected)
+            EXPECT_EQ(At(shown, e.X, e.Y), e.Color) << "at " << e.X << "," << e.Y;
     }
     window.close();
 }
@@ -148,8 +162,8 @@ TEST_F(WindowResizeTest, APlayingVideosPanelTakesItsPlaceOnTheNewSize)
     ASSERT_TRUE(test::SpinUntil([panel] { return panel->isVisible(); }, 10000));
     EXPECT_EQ(panel->geometry(), QRect(240, 180, 161, 121));
 
-    ResizeTo(window, 400, 300);
-    EXPECT_EQ(panel->geometry(), QRect(120, 90, 161, 121));
+    EXPECT_TRUE(ResizeTo(window, 400, 300, [&] { return panel->geometry() == QRect(120, 90, 161, 121); }))
+        << panel->geometry().x() << "," << panel->geometry().y();
     const QImage shown = Shown(window);
     EXPECT_EQ(At(shown, 2, 298), kLogo);
     EXPECT_EQ(At(shown, 2, 278), kBackground);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "common/Bitmap32.h"
 #include "common/BitmapPool.h"
 
@@ -49,6 +54,47 @@ TEST(Bitmap32, SmallAndScreenSizedStoresMixFreely)
             fill(expected, 0x11000000u);
             EXPECT_EQ(moved, expected);
         }
+    }
+}
+
+// The resident size of the mapping that holds address, from /proc/self/smaps; 0 when no
+// mapping holds it.
+std::size_t ResidentKbOfMapping(const void* address, std::size_t& mappingKb)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        std::istringstream header(line);
+        if (header >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start <= at && at < end;
+            if (inside)
+                mappingKb = (end - start) / 1024;
+            continue;
+        }
+        if (inside && line.rfind("Rss:", 0) == 0)
+            return std::stoul(line.substr(4));
+    }
+    return 0;
+}
+
+// A picture of its own pages holds what it uses and no more: rounding a 1.2 MB picture up
+// to a whole 2 MB huge page would waste 40 % of it.
+TEST(Bitmap32, PagesOfItsOwnHoldNoMoreThanThePicture)
+{
+    const Size sizes[] = {{600, 500}, {1920, 1080}, {2000, 1500}};
+    for (const Size size : sizes) {
+        Bitmap32 bitmap(size.Width, size.Height);
+        bitmap.Clear(0xFF102030u);
+        const std::size_t pictureKb = (static_cast<std::size_t>(size.Width) * size.Height * 4 + 4095) / 4096 * 4;
+        std::size_t mappingKb = 0;
+        const std::size_t residentKb = ResidentKbOfMapping(bitmap.Bits(), mappingKb);
+        EXPECT_EQ(mappingKb, pictureKb) << size.Width << "x" << size.Height;
+        EXPECT_LE(residentKb, pictureKb) << size.Width << "x" << size.Height;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/Random.h"
 #include "display/Backgrounds.h"
 #include "display/DisplayTestSupport.h"
+#include "display/Gradient.h"
 #include "display/Screens.h"
 
 namespace lumivane {
@@ -101,6 +102,64 @@ TEST(RebuildBackgrounds, NewRandomColoursForEveryItem)
         leftEdges.insert(screens[0].Background().Pixel(0, 0));
     }
     EXPECT_EQ(leftEdges.size(), 6u);
+}
+
+// Two equal colours fill every style with that one colour: the background is held as the
+// colour alone, and its pixels, once asked for, are the gradient's.
+TEST(PrepareBackgrounds, AOneColourGradientIsHeldAsItsColour)
+{
+    FakeMonitors monitors({Rect::FromSize(0, 0, 16, 9), Rect::FromSize(16, 0, 8, 6)});
+    for (int style = 1; style <= 8; ++style) {
+        SCOPED_TRACE(style);
+        StartedScreens screens;
+        TPackageTrailer trailer = GradientTrailer(style);
+        trailer.BackgroundColor2 = trailer.BackgroundColor;
+        PrepareBackgrounds(screens, trailer, {16, 9}, nullptr);
+        ASSERT_EQ(screens[1].PlainBackground(), Rgb(255, 0, 0));
+        EXPECT_EQ(screens[0].BackgroundSize(), (Size{16, 9}));
+        EXPECT_EQ(screens[1].BackgroundSize(), (Size{8, 6}));
+        RebuildBackgrounds(screens, trailer, nullptr);
+        EXPECT_EQ(screens[1].BackgroundSize(), (Size{8, 6}));
+        Bitmap32 gradient(8, 6);
+        GradientFill(gradient, FillStyleOfGradientStyle(style), RedBgr, gradient.BoundsRect(), RedBgr);
+        EXPECT_EQ(screens[1].Background(), gradient);
+        EXPECT_FALSE(screens[1].PlainBackground());
+    }
+
+    // Two colours, a desktop copy or a background picture need pixels.
+    StartedScreens screens;
+    TPackageTrailer trailer = GradientTrailer(2);
+    PrepareBackgrounds(screens, trailer, {16, 9}, nullptr);
+    EXPECT_FALSE(screens[0].PlainBackground());
+    trailer.BackgroundColor2 = trailer.BackgroundColor;
+    const Bitmap32 picture = Solid(2, 2, Rgb(0, 255, 0));
+    PrepareBackgrounds(screens, trailer, {16, 9}, &picture);
+    EXPECT_FALSE(screens[0].PlainBackground());
+    trailer.DesktopBackground = 1;
+    PrepareBackgrounds(screens, trailer, {16, 9}, nullptr);
+    EXPECT_FALSE(screens[0].PlainBackground());
+}
+
+// A composition surface starts from the background at (0,0) and transparent black beyond
+// it, the same from a plain background as from its pixels.
+TEST(PrepareBackgrounds, APlainBackgroundCopiesLikeItsPixels)
+{
+    FakeMonitors monitors({Rect::FromSize(0, 0, 6, 4)});
+    const Size sizes[] = {{6, 4}, {8, 5}, {3, 2}};
+    for (const Size size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
+        StartedScreens plain;
+        plain[0].SetPlainBackground({6, 4}, Rgb(1, 2, 3));
+        StartedScreens filled;
+        filled[0].Background() = Solid(6, 4, Rgb(1, 2, 3));
+        Bitmap32 fromPlain;
+        Bitmap32 fromPixels;
+        plain[0].CopyBackgroundTo(fromPlain, size);
+        filled[0].CopyBackgroundTo(fromPixels, size);
+        EXPECT_TRUE(plain[0].PlainBackground());
+        EXPECT_EQ(fromPlain.GetSize(), size);
+        EXPECT_EQ(fromPlain, fromPixels);
+    }
 }
 
 TEST(PrepareBackgrounds, DesktopBackgroundCopiesEachMonitor)

@@ -24,7 +24,10 @@ public:
     {
         Calls.push_back("others except " + std::to_string(exceptScreen) + (useDevice ? " device" : ""));
     }
+    // As in the saver, only screen 0 has a clock when asked.
+    bool HasAnimatedOverlays(int screen) const override { return !OnlyScreenZero || screen == 0; }
     std::vector<std::string> Calls;
+    bool OnlyScreenZero = false;
 };
 
 TEST(ScreenCountFor, AtMostFiveAndOneWhenDisabled)
@@ -207,6 +210,64 @@ TEST_F(ThreeScreens, CompleteFrameStoresTheLastFrameOpaqueThenDrawsTheOverlays)
     screens.DrawAnimatedOverlays(frame, false, 0);
     EXPECT_EQ(frame.Pixel(0, 0), Rgb(0, 77, 77));
     EXPECT_EQ(screens[0].LastFrame().Pixel(3, 3), Rgb(120, 0, 0));
+}
+
+// A screen without a clock shows its last frame itself; its window goes on showing what it
+// showed whatever happens to the last frame, and drawing on its buffer leaves the last
+// frame clean.
+TEST_F(ThreeScreens, ABufferThatShowsTheLastFrameUnchangedIsTheLastFrameItself)
+{
+    overlays.OnlyScreenZero = true;
+    Screen& screen = screens[1];
+    screen.KeepLastFrame(Solid(40, 30, Rgb(1, 2, 3)), KeepPicture::LastFrameOnly);
+    second.Invalidations = 0;
+    screens.ShowLastFrameWithOverlays(1);
+    EXPECT_TRUE(screen.ShowsLastFrame());
+    EXPECT_EQ(screens.PaintSource(1), &screen.LastFrame());
+    EXPECT_EQ(second.Invalidations, 1);
+    EXPECT_TRUE(overlays.Calls.empty());
+
+    // The next picture becomes the last frame; the window still shows the old one.
+    screen.KeepLastFrame(Solid(40, 30, Rgb(4, 5, 6)), KeepPicture::LastFrameOnly);
+    EXPECT_FALSE(screen.ShowsLastFrame());
+    EXPECT_EQ(screens.PaintSource(1)->Pixel(5, 5), Rgb(1, 2, 3));
+    EXPECT_EQ(screen.LastFrame().Pixel(5, 5), Rgb(4, 5, 6));
+
+    screen.Show(screen.LastFrame());
+    EXPECT_TRUE(screen.ShowsLastFrame());
+    screen.Buffer().SetPixel(5, 5, Rgb(9, 9, 9));
+    EXPECT_FALSE(screen.ShowsLastFrame());
+    EXPECT_EQ(screens.PaintSource(1)->Pixel(5, 5), Rgb(9, 9, 9));
+    EXPECT_EQ(screens.PaintSource(1)->Pixel(6, 5), Rgb(4, 5, 6));
+    EXPECT_EQ(screen.LastFrame().Pixel(5, 5), Rgb(4, 5, 6));
+
+    // With a clock the buffer is a copy with the clock drawn on it.
+    screens[0].KeepLastFrame(Solid(40, 30, Rgb(7, 7, 7)), KeepPicture::LastFrameOnly);
+    screens.ShowLastFrameWithOverlays(0);
+    EXPECT_FALSE(screens[0].ShowsLastFrame());
+    EXPECT_EQ(screens.PaintSource(0)->Pixel(0, 0), Rgb(0, 77, 77));
+    EXPECT_EQ(screens.PaintSource(0)->Pixel(5, 5), Rgb(7, 7, 7));
+    EXPECT_EQ(screens[0].LastFrame().Pixel(0, 0), Rgb(7, 7, 7));
+    EXPECT_EQ(overlays.Calls, (std::vector<std::string>{"draw 0"}));
+}
+
+// A frame drawn straight into the buffer is stored as CompleteFrame stores one (opaque, and
+// with KeepPreviousPictures as the background) and shown from there without a copy.
+TEST_F(ThreeScreens, ABufferDrawnOverBecomesTheLastFrame)
+{
+    overlays.OnlyScreenZero = true;
+    screens.KeepPreviousPictures = true;
+    Screen& screen = screens[2];
+    screen.SetPlainBackground({20, 10}, Rgb(50, 50, 50));
+    Bitmap32& buffer = screen.BufferToRedraw();
+    ASSERT_EQ(buffer.GetSize(), (Size{20, 10}));
+    buffer.Clear(Argb(10, 100, 0, 0));
+    const Color32* pixels = buffer.Bits();
+    screens.CompleteShownFrame(2);
+    EXPECT_TRUE(screen.ShowsLastFrame());
+    EXPECT_EQ(screen.LastFrame().Bits(), pixels);
+    EXPECT_EQ(screen.LastFrame().Pixel(3, 3), Rgb(100, 0, 0));
+    EXPECT_EQ(screen.Background().Pixel(3, 3), Rgb(100, 0, 0));
 }
 
 TEST_F(ThreeScreens, TransitionFrameHookDrawsOnTheFrameThenRedrawsTheOtherScreens)

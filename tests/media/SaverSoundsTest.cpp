@@ -351,6 +351,33 @@ TEST(PlaceMediaPanelTest, EveryModePlacesTheClipAsItsPanel)
     }
 }
 
+// After a resize: a panel of a fixed place takes its place on the new screen; one at a
+// random place stays where it is as far as the new screen allows.
+TEST(PlaceMediaPanelTest, AfterAResizeARandomPlaceIsKeptInsideTheNewScreen)
+{
+    struct Case {
+        int Mode;
+        Size Screen;
+        Rect Current;
+        Rect Expected;
+    };
+    const Rect clip{0, 0, 320, 240};
+    const Case cases[] = {
+        {2, {800, 600}, Rect::FromSize(800, 420, 321, 241), Rect::FromSize(240, 180, 321, 241)},
+        {0, {800, 600}, Rect::FromSize(240, 0, 1440, 1081), Rect{0, 0, 800, 601}},
+        {3, {1920, 1080}, Rect::FromSize(1500, 800, 321, 241), Rect::FromSize(1500, 800, 321, 241)},
+        {3, {800, 600}, Rect::FromSize(1500, 800, 321, 241), Rect::FromSize(479, 359, 321, 241)},
+        {5, {800, 600}, Rect::FromSize(20, 30, 321, 241), Rect::FromSize(20, 30, 321, 241)},
+        // Smaller than the clip: fitted, as near its old place as it fits.
+        {3, {160, 90}, Rect::FromSize(1500, 800, 321, 241), Rect::FromSize(40, 0, 120, 90)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Mode) + " on " + std::to_string(c.Screen.Width) + "x" +
+                     std::to_string(c.Screen.Height));
+        EXPECT_EQ(PlaceMediaPanelAgain(c.Mode, clip, c.Screen.Width, c.Screen.Height, c.Current), c.Expected);
+    }
+}
+
 class FakePanel final : public MediaPanel {
 public:
     void SetBounds(const Rect& bounds) override { Bounds = bounds; }
@@ -421,6 +448,35 @@ TEST_F(VideoItemsTest, TheOnlyItemLoops)
     m_videos.Finish();
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(m_videos.VideoPlaying());
+}
+
+// The screen takes another size while a clip plays (a host resized the saver's window): the
+// panel takes its place on the new size and the clip plays on.
+TEST_F(VideoItemsTest, APlayingClipsPanelFollowsTheScreensSize)
+{
+    Size screen{1920, 1080};
+    m_videos.PrimaryScreenSize = [&screen] { return screen; };
+    ASSERT_TRUE(m_videos.PlayVideoItem(1, WorkFile(), 2));
+    // Before the clip's size is known there is nothing to move; it is then placed on the
+    // screen as it is by then.
+    screen = {800, 600};
+    m_videos.FollowScreenSize();
+    EXPECT_FALSE(m_panel.Visible);
+    m_player.PictureSize({320, 240});
+    EXPECT_EQ(m_panel.Bounds, Rect::FromSize(240, 180, 321, 241));
+
+    screen = {400, 300};
+    m_videos.FollowScreenSize();
+    EXPECT_EQ(m_panel.Bounds, Rect::FromSize(40, 30, 321, 241));
+    EXPECT_TRUE(m_panel.Visible);
+    EXPECT_TRUE(m_player.Playing);
+    EXPECT_TRUE(m_videos.VideoPlaying());
+
+    // Once the clip has ended the hidden panel stays as it was.
+    m_player.End();
+    screen = {1920, 1080};
+    m_videos.FollowScreenSize();
+    EXPECT_EQ(m_panel.Bounds, Rect::FromSize(40, 30, 321, 241));
 }
 
 // A clip that cannot play, or whose picture is beyond what is decoded, is given up: its

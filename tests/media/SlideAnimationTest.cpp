@@ -48,8 +48,10 @@ public:
     void DrawStaticOverlays(Bitmap32& target) override { target.SetPixel(0, 0, Marker); }
     std::optional<std::uint32_t> NextAnimatedOverlayChange(std::uint32_t) const override { return NextChange; }
     void DrawAnimatedOverlays(Bitmap32&, bool, int) override { ++AnimatedDrawings; }
+    bool HasAnimatedOverlays(int) const override { return Animated; }
     std::optional<std::uint32_t> NextChange;
     int AnimatedDrawings = 0;
+    bool Animated = true;
 };
 
 // One 40 x 30 screen, a package built per test, the composer and the slide animation as the
@@ -249,6 +251,56 @@ TEST_F(SlideAnimationTest, StillPictureWithoutAnimatedOverlaysTicksOnceThenSleep
     animation->RequestTick();
     FireTick();
     EXPECT_EQ(timer.Pending, 700u);
+}
+
+// A still picture is drawn once: its first tick stores the frame the final tick would, the
+// surfaces it was drawn from go, and later ticks only draw the clock over it.
+TEST_F(SlideAnimationTest, StillPictureIsStoredAtItsFirstTickAndKeepsNoSurfaces)
+{
+    AddPicture(Solid(4, 4, Red), 2);  // at (18, 13)
+    AddPicture(Solid(4, 4, Blue), 2);
+    Start();
+    ShowDirectly(0);
+    // The plain background the picture was composed over is held as its colour.
+    EXPECT_EQ(composer->GifBg.Color, Background);
+    EXPECT_TRUE(composer->GifBg.Pixels.IsEmpty());
+    FireTick();
+    EXPECT_TRUE(composer->ImageFrame.IsEmpty());
+    EXPECT_TRUE(composer->GifBg.IsEmpty());
+    EXPECT_TRUE(composer->MemImage.IsEmpty());
+    EXPECT_EQ(screens[0].LastFrame().Pixel(20, 15), Red);
+    EXPECT_EQ(screens[0].LastFrame().Pixel(0, 0), Marker);
+    EXPECT_EQ(screens[0].LastFrame().Pixel(5, 5), Background);
+    EXPECT_FALSE(screens[0].ShowsLastFrame());  // the clock is drawn on a copy
+    EXPECT_EQ(overlays.AnimatedDrawings, 1);
+
+    overlays.NextChange = clock.NowMs() + kDisplayFrameMs;
+    animation->RequestTick();
+    FireTick();
+    EXPECT_EQ(overlays.AnimatedDrawings, 2);
+    EXPECT_EQ(Shown().Pixel(20, 15), Red);
+    const Bitmap32 stored = screens[0].LastFrame();
+    NextItem(1);
+    ASSERT_EQ(oldImages.size(), 1u);
+    EXPECT_EQ(oldImages[0], stored);
+}
+
+TEST_F(SlideAnimationTest, StillPictureWithoutAClockIsShownFromTheLastFrameItself)
+{
+    overlays.Animated = false;
+    AddPicture(Solid(4, 4, Red), 2);
+    AddPicture(Solid(4, 4, Blue), 2);
+    Start();
+    ShowDirectly(0);
+    FireTick();
+    EXPECT_TRUE(screens[0].ShowsLastFrame());
+    EXPECT_EQ(screens.PaintSource(0), &screens[0].LastFrame());
+    EXPECT_EQ(Shown().Pixel(20, 15), Red);
+    EXPECT_EQ(Shown().Pixel(0, 0), Marker);
+    NextItem(1);
+    ASSERT_EQ(oldImages.size(), 1u);
+    EXPECT_EQ(oldImages[0].Pixel(20, 15), Red);
+    EXPECT_EQ(Shown().Pixel(20, 15), Blue);
 }
 
 TEST_F(SlideAnimationTest, KeepPreviousPicturesKeepsTheFirstDirectlyShownPicture)

@@ -102,7 +102,30 @@ TEST(ManifestWarnings, WhatTheEngineWillNotShowIsNamed)
     for (std::size_t i = 0; i < warnings.size(); ++i)
         EXPECT_NE(warnings[i].find(expected[i]), std::string::npos) << warnings[i];
     EXPECT_TRUE(ManifestWarnings(Parse(scratch, R"({"items": [{"file": "a.png"}]})")).empty());
+    // The newer video types play too.
+    EXPECT_TRUE(ManifestWarnings(Parse(scratch, R"({"items": [{"file": "a.png", "Type": ".mp4"},
+      {"file": "a.png", "Type": ".M4V"}, {"file": "a.png", "Type": ".webm"}, {"file": "a.png", "Type": ".MKV"}]})"))
+                    .empty());
     EXPECT_EQ(ManifestWarnings(Parse(scratch, R"({})")).size(), 1u);
+}
+
+TEST(ManifestWarnings, BlocksStoredOtherwiseThanTheSaverReadsThemAreNamed)
+{
+    ScratchHome scratch;
+    testing::WriteBytesTo(scratch.File("a.png"), MakePicture(4, 4, 0xFF0000FF));
+    const PackageDescription raw = Parse(scratch, R"({"items": [{"file": "a.png"}],
+      "logo": {"file": "a.png"}, "exitBanner": {"file": "a.png", "compressed": false},
+      "backgroundImage": {"file": "a.png"}, "previewImage": {"file": "a.png", "compressed": true}})");
+    const std::vector<std::string> warnings = ManifestWarnings(raw);
+    const char* expected[] = {"logo.compressed: stored raw", "exitBanner.compressed: stored raw",
+                              "backgroundImage.compressed: stored raw", "previewImage.compressed: stored compressed"};
+    ASSERT_EQ(warnings.size(), std::size(expected));
+    for (std::size_t i = 0; i < warnings.size(); ++i)
+        EXPECT_NE(warnings[i].find(expected[i]), std::string::npos) << warnings[i];
+    EXPECT_TRUE(ManifestWarnings(Parse(scratch, R"({"items": [{"file": "a.png"}],
+      "logo": {"file": "a.png", "compressed": true}, "exitBanner": {"file": "a.png", "compressed": true},
+      "backgroundImage": {"file": "a.png", "compressed": true}, "previewImage": {"file": "a.png"}})"))
+                    .empty());
 }
 
 }  // namespace

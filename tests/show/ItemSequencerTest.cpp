@@ -32,6 +32,35 @@ bool IsPermutationOf(std::vector<std::int32_t> items, std::vector<std::int32_t> 
     return items == expected;
 }
 
+// The item read before the show starts is the one the start then shows: item 0 with an
+// intro, else the sequencer's first choice; nothing where chance decides.
+TEST(ItemSequencer, FirstItemWithoutChanceIsTheItemTheStartChooses)
+{
+    struct Case {
+        SequencerRules rules;
+        bool known;
+    };
+    const Case cases[] = {
+        {{5, kSequential, false}, true}, {{1, kSequential, false}, true}, {{3, 7, false}, true},
+        {{4, kRandom, true}, true},      {{4, kShuffle, true}, true},     {{4, kRandom, false}, false},
+        {{4, kShuffle, false}, false},   {{0, kSequential, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rules.ItemCount << " items, order " << c.rules.DisplayOrder
+                                        << (c.rules.IntroItem ? ", intro" : ""));
+        const std::optional<std::int32_t> predicted = FirstItemWithoutChance(c.rules);
+        ASSERT_EQ(predicted.has_value(), c.known);
+        if (!predicted)
+            continue;
+        SequencerState state;
+        if (c.rules.IntroItem)
+            state.NextItemIndex = 0;
+        else
+            ChooseNextCounter(state, c.rules);
+        EXPECT_EQ(*predicted, state.NextItemIndex);
+    }
+}
+
 TEST(ItemSequencer, SequentialWrapsAround)
 {
     SequencerState state;

@@ -22,6 +22,7 @@
 #include <ostream>
 #include <set>
 #include <span>
+#include <utility>
 
 namespace lumivane::pack {
 
@@ -500,7 +501,9 @@ std::vector<Warning> WarningsOf(const PackageDescription& d)
         return std::any_of(list.begin(), list.end(),
                            [](char c) { return static_cast<unsigned char>(c) > kEffectCount; });
     };
-    static const std::set<std::string> kMovies = {".ASF", ".WMV", ".AVI", ".MPEG", ".MPG", ".SWF", ".FLA"};
+    // The types the engine plays as videos and Flash movies.
+    static const std::set<std::string> kMovies = {".ASF", ".WMV", ".AVI", ".MPEG", ".MPG", ".MP4", ".M4V",
+                                                  ".WEBM", ".MKV", ".SWF", ".FLA"};
     const QList<QByteArray> pictureFormats = QImageReader::supportedImageFormats();
     if (d.Items.empty())
         warnings.push_back({"items", "no items: the saver shows only its background"});
@@ -514,6 +517,20 @@ std::vector<Warning> WarningsOf(const PackageDescription& d)
         warnings.push_back({"trailer.EffectSpeed", std::to_string(d.Trailer.EffectSpeed) + " is outside 1 to 10"});
     if (effectsOutOfRange(d.Texts.Effects))
         warnings.push_back({"texts.Effects", "effect numbers above 120 choose a random effect"});
+    // The engine inflates these three blocks and shows the preview picture as stored.
+    auto given = [](const BlockSource& block) {
+        return !block.DataFile.empty() || !block.Data.empty() || block.MakeData;
+    };
+    const std::pair<const char*, const BlockSource*> inflated[] = {
+        {"logo", &d.Logo}, {"exitBanner", &d.ExitBanner}, {"backgroundImage", &d.BackgroundImage}};
+    for (const auto& [key, block] : inflated)
+        if (given(*block) && !block->Compressed)
+            warnings.push_back({std::string(key) + ".compressed",
+                                "stored raw, but the saver reads this picture compressed and will not show it; "
+                                "write \"compressed\": true"});
+    if (given(d.PreviewImage) && d.PreviewImage.Compressed)
+        warnings.push_back({"previewImage.compressed",
+                            "stored compressed, but the saver reads the preview picture raw and will not show it"});
     for (std::size_t i = 0; i < d.Items.size(); ++i) {
         const TSaverItem& item = d.Items[i].Fields;
         const std::string where = "items[" + std::to_string(i) + "]";
