@@ -56,6 +56,18 @@ protected:
         return std::make_unique<FlashPlayback>(window, factory, hooks);
     }
 
+    // Starts a 320 x 240 movie item in the given size mode.
+    std::unique_ptr<FlashPlayback> PlayingMovie(std::int32_t sizeMode)
+    {
+        auto flash = Make();
+        TSaverItem item;
+        item.Type = ".SWF";
+        item.SizeMode = sizeMode;
+        MemoryStream movie = Movie(320, 240);
+        flash->PlayFlashItem(item, movie);
+        return flash;
+    }
+
     static MemoryStream Movie(int width, int height)
     {
         SwfMovieSpec plan;
@@ -107,12 +119,7 @@ TEST_F(FlashPlaybackTest, MovieOfItsOwnSizeIsCentredAndEndsItsSlideWhenItStops)
 // their size mode gives them on the new size, and the movie plays on.
 TEST_F(FlashPlaybackTest, APlayingMovieFollowsTheWindowToItsNewSize)
 {
-    auto flash = Make();
-    TSaverItem item;
-    item.Type = ".SWF";
-    item.SizeMode = 2;
-    MemoryStream movie = Movie(320, 240);
-    flash->PlayFlashItem(item, movie);
+    auto flash = PlayingMovie(2);
     ASSERT_EQ(flash->PanelDisplay().geometry(), QRect(800, 420, 321, 241));
 
     window.resize(800, 300);
@@ -137,12 +144,7 @@ TEST_F(FlashPlaybackTest, APlayingMovieFollowsTheWindowToItsNewSize)
 // A movie at a random place stays there through a resize, as far as the new size allows.
 TEST_F(FlashPlaybackTest, AMovieAtARandomPlaceKeepsItThroughAResize)
 {
-    auto flash = Make();
-    TSaverItem item;
-    item.Type = ".SWF";
-    item.SizeMode = 3;
-    MemoryStream movie = Movie(320, 240);
-    flash->PlayFlashItem(item, movie);
+    auto flash = PlayingMovie(3);
     const QRect placed = flash->PanelDisplay().geometry();
     flash->FollowScreenSize();
     EXPECT_EQ(flash->PanelDisplay().geometry(), placed);
