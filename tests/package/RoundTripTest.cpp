@@ -4,12 +4,14 @@
 #include "pack/PackageWriter.h"
 #include "package/PackageReader.h"
 #include "package/Preview.h"
+#include "trans/EffectCatalogue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
 
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -238,6 +240,20 @@ void ExpectJsonRecord(const QJsonObject& json, const Record& record, std::span<c
         } else if (field.Flag) {
             ASSERT_TRUE(value.isDouble());
             EXPECT_EQ(value.toInteger(), record.*field.Flag);
+        } else if (field.Name == "ItemEffects") {
+            // An effect list: each effect by its name, a code that names none by its number.
+            ASSERT_TRUE(value.isArray());
+            const QJsonArray list = value.toArray();
+            const std::string& codes = record.*field.Text;
+            ASSERT_EQ(list.size(), qsizetype(codes.size()));
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                const int code = static_cast<std::uint8_t>(codes[i]);
+                const QJsonValue entry = list.at(qsizetype(i));
+                if (const EffectInfo* effect = FindEffect(code))
+                    EXPECT_EQ(entry.toString(), QString::fromLatin1(effect->Name)) << code;
+                else
+                    EXPECT_EQ(entry.toInteger(-1), code);
+            }
         } else {
             ASSERT_TRUE(value.isString());
             EXPECT_EQ(value.toString().toLatin1().toStdString(), record.*field.Text);
