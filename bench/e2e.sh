@@ -9,9 +9,10 @@
 #   fps            frames delivered in the busiest second of the transition (the centre
 #                  pixel's changes; a crossfade changes it every frame)
 #   CPU            CPU milliseconds per second while a still photo shows (seconds 2 to 5)
-#   peak, steady   peak resident memory, and the largest resident memory in seconds 10 to
-#                  12, while the second photo stands still between its transition and the
-#                  next one (at the end of the run the next transition may have begun)
+#   peak, steady   peak resident memory, and the largest resident memory in seconds 9 to
+#                  11, while the second photo stands still between its transition and the
+#                  next one (that transition begins 12 s after the first picture, which a
+#                  quick start brings into second 12)
 #
 #   bench/e2e.sh [build dir, default build-cc] [runs, default 3]
 # Environment: E2E_DISPLAY (default :38), E2E_MULTI_DISPLAY (default :48), E2E_SECONDS (14),
@@ -94,7 +95,7 @@ measure() {
         fps = "-"
         if (transition) { fps = 0; for (s = 6; s <= 9; ++s) if (changes[s] > fps) fps = changes[s] }
         steady = 0
-        for (s = 10; s <= 12; ++s) if (rss[s] > steady) steady = rss[s]
+        for (s = 9; s <= 11; ++s) if (rss[s] > steady) steady = rss[s]
         printf "%d %s %d %d %d\n", first, fps, (cpu[5] - cpu[2]) / 3, hwm[last] / 1024, steady / 1024
       }'
 }
