@@ -10,7 +10,9 @@
 # runs them in turn, so that each sees the same load, and gives each its medians.
 #
 #   bench/firstsound.sh [runs of each, default 5] [saver... default build-cc/demo/lumivane-demo.scr]
-# Environment: FIRSTSOUND_DISPLAY (default :39).
+# Environment: FIRSTSOUND_DISPLAY (default :39); FIRSTSOUND_MONITORS, a count of 1920 x 1080
+# monitors side by side on a dummy X server (/work/shared/tools/xmultihead or XMULTIHEAD)
+# in place of the one of Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -28,8 +30,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+if [ -n "${FIRSTSOUND_MONITORS:-}" ]; then
+  monitors=()
+  for _ in $(seq "$FIRSTSOUND_MONITORS"); do monitors+=(1920x1080); done
+  line=$("${XMULTIHEAD:-/work/shared/tools/xmultihead}" "$display" "${monitors[@]}")
+  xvfb=${line##*PID=}
+else
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+fi
 eval "$(scripts/sound-server.sh start "$work/pulse")"
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 
