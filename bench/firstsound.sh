@@ -3,8 +3,9 @@
 # the program to its first picture (the timed trace's "First picture shown" line), to its
 # first sound stream at the sound server (a new sink input on a private PulseAudio null sink)
 # and to the first samples above silence on that sink's monitor. The monitor hears a stream
-# late by the latency the stream asks for (paplay: over a second), so the sink input is the
-# measure of the saver's own start and the monitor that of what a listener hears.
+# only after the stream's buffer and the sink's latency (Qt's player: about 0.25 + 0.2 s
+# here), and the null sink hands it samples in blocks, so "heard" moves little and unevenly
+# with the start of the stream: the sink input is the measure of the saver's own start.
 # Runs the saver on its own virtual display each time and prints every run and the medians,
 # with the load average. Given several savers (say a build before and after a change), it
 # runs them in turn, so that each sees the same load, and gives each its medians.
