@@ -475,6 +475,13 @@ void TSSWindow::showEvent(QShowEvent* event)
     FormShow();
 }
 
+void TSSWindow::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (visible && m_show)
+        m_show->ShowSecondaryScreens();
+}
+
 void TSSWindow::FormShow()
 {
     const QPoint cursor = QCursor::pos();

@@ -79,7 +79,13 @@ public:
     // Once the package is read: when no chance decides the first item, its picture is read
     // and decoded on a worker while the rest of the show is set up; the start then takes it.
     void ReadFirstItemAhead();
+    // The forms of the further monitors are made and placed, but not shown yet.
     void CreateSecondaryScreens();
+    // The forms follow the main window onto the screen: the display server exposes windows
+    // in the order they are mapped, and the first paint of a monitor-sized window is dear
+    // (its shared-memory back buffer is made and sent whole), so the main screen's first
+    // picture is painted first only when its window is mapped first.
+    void ShowSecondaryScreens();
     void CreateAnimatedOverlays();            // the provider, the clock and the calendar
     void FinishScreenFrames();
     void StartShow(bool desktopStart);

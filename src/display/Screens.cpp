@@ -155,13 +155,25 @@ void Screen::ShowLastFrame()
 
 void Screen::KeepLastFrame(const Bitmap32& frame, KeepPicture keep)
 {
-    if (&frame == &m_lastFrame) {
-        m_lastFrame.SetAlpha(255);
-    } else {
+    if (&frame != &m_lastFrame) {
         UnshareBuffer();
         m_lastFrame = frame;
-        m_lastFrame.SetAlpha(255);
     }
+    FinishLastFrame(keep);
+}
+
+void Screen::KeepLastFrame(Bitmap32&& frame, KeepPicture keep)
+{
+    if (&frame != &m_lastFrame) {
+        UnshareBuffer();
+        m_lastFrame = std::move(frame);
+    }
+    FinishLastFrame(keep);
+}
+
+void Screen::FinishLastFrame(KeepPicture keep)
+{
+    m_lastFrame.SetAlpha(255);
     const Size background = BackgroundSize();
     if (keep == KeepPicture::AlsoAsBackground && background.Width > 0 && background.Height > 0)
         Draw(Background(), {0, 0}, m_lastFrame, DrawMode::Opaque);

@@ -141,6 +141,8 @@ public:
     // the background, so the next picture of this screen is composed over it. The window
     // keeps showing what it showed.
     void KeepLastFrame(const Bitmap32& frame, KeepPicture keep);
+    // The same for a frame nobody needs any more: its pixels become the last frame, uncopied.
+    void KeepLastFrame(Bitmap32&& frame, KeepPicture keep);
     // The buffer, drawn over completely, becomes the last frame as KeepLastFrame does, and
     // goes on showing it without a copy.
     void KeepBufferAsLastFrame(KeepPicture keep);
@@ -161,6 +163,9 @@ private:
     // The buffer takes the last frame's pixels before the last frame changes, so the window
     // goes on showing what it showed.
     void UnshareBuffer();
+    // The last frame just changed: it is made opaque and, with AlsoAsBackground, drawn onto
+    // the background.
+    void FinishLastFrame(KeepPicture keep);
 
     ScreenWindow* m_form = nullptr;
     Rect m_monitor;
