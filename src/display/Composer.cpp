@@ -660,10 +660,19 @@ void Composer::ShowComposition()
 {
     // Every screen shows its own surface: the target its new picture, the others their
     // background (or, at the desktop start, their desktop). The surfaces are not needed
-    // after this call, so each becomes its screen's last frame without a copy.
+    // after this call, so each becomes its screen's last frame without a copy. A screen
+    // whose surface would only be its background of one colour takes that colour as its
+    // last frame, whose pixels are filled in when its window first paints: after the
+    // target's picture is on its way.
     for (int i = 0; i < m_screens.ScreenCount; ++i) {
-        m_screens[i].KeepLastFrame(TakeSurface(i), KeepPicture::LastFrameOnly);
-        m_screens[i].ShowLastFrame();
+        Screen& screen = m_screens[i];
+        const std::optional<Color32> plain = screen.PlainBackground();
+        if (i != m_target && !m_surfaceReady[static_cast<std::size_t>(i)] && plain
+            && screen.BackgroundSize() == screen.FormSize())
+            screen.ClearLastFrame(*plain | 0xFF000000u);
+        else
+            screen.KeepLastFrame(TakeSurface(i), KeepPicture::LastFrameOnly);
+        screen.ShowLastFrame();
     }
     m_haveComposition = false;
     (m_animation ? *m_animation : NoAnimation()).AnimateGif();
