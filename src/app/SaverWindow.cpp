@@ -388,6 +388,10 @@ void TSSWindow::CreateShowRun()
         m_show->StartMusic();
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
+    // With the first item shown, the window waits for the display to map and paint it: the
+    // media libraries load meanwhile, so that the music can start right after the paint.
+    if (!TerminateRequested())
+        m_show->WarmUpMedia();
     StartContentUpdates();
     StartRssReader();
 }

@@ -16,6 +16,7 @@
 #include "media/SaverSounds.h"
 #include "media/SlideAnimation.h"
 #include "media/VideoItems.h"
+#include "platform/MediaBackendWarmUp.h"
 #include "platform/ScreenWidget.h"
 #include "show/SlideShow.h"
 #include "trans/TransitionEngine.h"
@@ -79,6 +80,9 @@ public:
     // Once the package is read: when no chance decides the first item, its picture is read
     // and decoded on a worker while the rest of the show is set up; the start then takes it.
     void ReadFirstItemAhead();
+    // When the show will make a media player (music or enter sounds that are not muted, or
+    // videos), loads the media libraries on a worker while the first picture is painted.
+    void WarmUpMedia();
     // The forms of the further monitors are made and placed, but not shown yet.
     void CreateSecondaryScreens();
     // The forms follow the main window onto the screen: the display server exposes windows
@@ -215,6 +219,7 @@ private:
     // the logic that drives them. Their platform players are made when first needed; the
     // music and the enter sounds wait (held) until the first picture is on the screen.
     PanelDisplayAdapter m_panel;
+    MediaBackendWarmUp m_mediaWarmUp;
     DeferredMediaPlayer m_sndPlay;
     DeferredMediaPlayer m_enterSndPlay;
     DeferredMediaPlayer m_mplay;
