@@ -479,6 +479,13 @@ void TSSWindow::showEvent(QShowEvent* event)
     FormShow();
 }
 
+void TSSWindow::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (visible && m_show)
+        m_show->ShowSecondaryScreens();
+}
+
 void TSSWindow::FormShow()
 {
     const QPoint cursor = QCursor::pos();

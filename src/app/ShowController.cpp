@@ -133,12 +133,17 @@ void ShowController::CreateSecondaryScreens()
         // Like the main window: the monitor's exact geometry, above everything, with or
         // without a window manager.
         PlaceFullScreen(*form, m_screens[screen].Monitor());
-        form->show();
         m_screens.AddSecondaryScreen(screen, form.get());
         m_forms.push_back(std::move(form));
     }
     m_screens.SelectDXRecord(0);
     m_screens.CurrentDXScreen = 0;
+}
+
+void ShowController::ShowSecondaryScreens()
+{
+    for (const std::unique_ptr<ScreenForm>& form : m_forms)
+        form->show();
 }
 
 void ShowController::LoadLogo()

@@ -83,7 +83,13 @@ public:
     // When the show will make a media player (music or enter sounds that are not muted, or
     // videos), loads the media libraries on a worker while the first picture is painted.
     void WarmUpMedia();
+    // The forms of the further monitors are made and placed, but not shown yet.
     void CreateSecondaryScreens();
+    // The forms follow the main window onto the screen: the display server exposes windows
+    // in the order they are mapped, and the first paint of a monitor-sized window is dear
+    // (its shared-memory back buffer is made and sent whole), so the main screen's first
+    // picture is painted first only when its window is mapped first.
+    void ShowSecondaryScreens();
     void CreateAnimatedOverlays();            // the provider, the clock and the calendar
     void FinishScreenFrames();
     void StartShow(bool desktopStart);
