@@ -7,6 +7,9 @@
 # to the X server (bench/putcount.c, preloaded) and the CPU time of the saver and of the X
 # server, and divides. Prints one table of medians over the runs, beside the time of one
 # full-frame copy (FrameMemcpy/1920x1080 of lumivane-bench-items) measured in the same run.
+# For the crossfade, a row "least" under each saver row gives the same frames at the same
+# rate from bench/floor.cpp, which only mixes the two pictures into shared memory and puts
+# them to a window, with no toolkit and no second thread: the floor of such a frame here.
 #
 #   bench/present.sh [build dir, default build-cc] [runs, default 3] [clock] [effect, default 115]
 # Environment: E2E_DISPLAY (default :38), E2E_MULTI_DISPLAY (default :48).
@@ -32,7 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ninja -C "$build" lumivane lumivane-pack lumivane-bench-items >/dev/null
+ninja -C "$build" lumivane lumivane-pack lumivane-bench-items lumivane-bench-floor >/dev/null
 cc -O2 -shared -fPIC -o "$work/putcount.so" bench/putcount.c -ldl
 
 mkdir -p "$work/photos" "$work/clock"
@@ -120,13 +123,25 @@ row() {
   done
   read -r fps saver serverMs < <(printf '%s' "$results" | median)
   awk -v m="$monitors" -v f="$fps" -v s="$saver" -v x="$serverMs" -v c="$copyMs" 'BEGIN {
-    printf "| %8s | %13s | %14.2f | %10.2f | %12.2f | %12.1f |\n", m, f, s, x, s + x, (s + x) / c }'
+    printf "| %-15s | %13s | %14.2f | %10.2f | %12.2f | %12.1f |\n", m, f, s, x, s + x, (s + x) / c }'
+  # For the crossfade, the same frames at the same rate with nothing but the mix and the put
+  # (bench/floor.cpp): the least such a frame costs on this machine and server.
+  [ "$effect" -eq 115 ] || return 0
+  local left=0
+  [ "$monitors" -gt 1 ] && left=1920
+  results=""
+  for _ in $(seq "$runs"); do
+    results+="$(DISPLAY=$display "$build/bin/lumivane-bench-floor" "$server" "$fps" 9 "$left")"$'\n'
+  done
+  read -r fps saver serverMs < <(printf '%s' "$results" | median)
+  awk -v m="$monitors, least" -v f="$fps" -v s="$saver" -v x="$serverMs" -v c="$copyMs" 'BEGIN {
+    printf "| %-15s | %13s | %14.2f | %10.2f | %12.2f | %12.1f |\n", m, f, s, x, s + x, (s + x) / c }'
 }
 
 start_servers
 echo "Effect $effect; medians of $runs runs; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); one frame copy ${copyMs} ms${withClock:+; clock on every screen}"
-echo '| monitors | delivered fps | saver ms/frame | X ms/frame | all ms/frame | frame copies |'
-echo '|----------|---------------|----------------|------------|--------------|--------------|'
+echo '| monitors        | delivered fps | saver ms/frame | X ms/frame | all ms/frame | frame copies |'
+echo '|-----------------|---------------|----------------|------------|--------------|--------------|'
 row 1 "$display1" "$xvfb1"
 if [ -n "$xserver3" ]; then
   row 3 "$display3" "$xserver3"

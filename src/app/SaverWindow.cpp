@@ -388,6 +388,10 @@ void TSSWindow::CreateShowRun()
         m_show->StartMusic();
     m_show->StartShow(m_session->Settings.DesktopStart);
     m_session->Settings.DesktopStart = false;
+    // With the first item shown, the window waits for the display to map and paint it: the
+    // media libraries load meanwhile, so that the music can start right after the paint.
+    if (!TerminateRequested())
+        m_show->WarmUpMedia();
     StartContentUpdates();
     StartRssReader();
 }
@@ -473,6 +477,13 @@ void TSSWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     FormShow();
+}
+
+void TSSWindow::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (visible && m_show)
+        m_show->ShowSecondaryScreens();
 }
 
 void TSSWindow::FormShow()

@@ -53,6 +53,10 @@ public:
     // Settings runs: the playlist editor and the About window, made after the window itself.
     void CreateDialogWindows();
 
+    // Showing the window of a show run also shows the further monitors' forms, right after
+    // it, so that the main screen's first picture is the first one painted.
+    void setVisible(bool visible) override;
+
     const RunModeChoice& Mode() const { return m_runMode; }
     // The settings panel, the About window and the playlist editor of a settings run.
     CfgBox* ConfigPanel() const { return m_cfgBox; }

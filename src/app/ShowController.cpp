@@ -112,6 +112,20 @@ void ShowController::ReadFirstItemAhead()
         m_composer->PrefetchItem(*first);
 }
 
+void ShowController::WarmUpMedia()
+{
+    const TSaverSettings& settings = m_session.Settings;
+    const std::vector<TSaverItem>& items = m_session.Items;
+    const bool music =
+        !settings.Mute && (settings.UseCustomPlaylist ? !m_session.CustomPlaylist.empty() : !m_session.Melodies.empty());
+    const bool enterSounds = !settings.Mute && std::any_of(items.begin(), items.end(), [](const TSaverItem& item) {
+        return item.EnterSoundIndex >= 0;
+    });
+    const bool videos = std::any_of(items.begin(), items.end(), [](const TSaverItem& item) { return IsVideoType(item.Type); });
+    if (music || enterSounds || videos)
+        m_mediaWarmUp.Start();
+}
+
 void ShowController::CreateSecondaryScreens()
 {
     for (int screen = 1; screen < m_screens.ScreenCount; ++screen) {
@@ -119,12 +133,17 @@ void ShowController::CreateSecondaryScreens()
         // Like the main window: the monitor's exact geometry, above everything, with or
         // without a window manager.
         PlaceFullScreen(*form, m_screens[screen].Monitor());
-        form->show();
         m_screens.AddSecondaryScreen(screen, form.get());
         m_forms.push_back(std::move(form));
     }
     m_screens.SelectDXRecord(0);
     m_screens.CurrentDXScreen = 0;
+}
+
+void ShowController::ShowSecondaryScreens()
+{
+    for (const std::unique_ptr<ScreenForm>& form : m_forms)
+        form->show();
 }
 
 void ShowController::LoadLogo()

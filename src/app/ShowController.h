@@ -16,6 +16,7 @@
 #include "media/SaverSounds.h"
 #include "media/SlideAnimation.h"
 #include "media/VideoItems.h"
+#include "platform/MediaBackendWarmUp.h"
 #include "platform/ScreenWidget.h"
 #include "show/SlideShow.h"
 #include "trans/TransitionEngine.h"
@@ -79,7 +80,16 @@ public:
     // Once the package is read: when no chance decides the first item, its picture is read
     // and decoded on a worker while the rest of the show is set up; the start then takes it.
     void ReadFirstItemAhead();
+    // When the show will make a media player (music or enter sounds that are not muted, or
+    // videos), loads the media libraries on a worker while the first picture is painted.
+    void WarmUpMedia();
+    // The forms of the further monitors are made and placed, but not shown yet.
     void CreateSecondaryScreens();
+    // The forms follow the main window onto the screen: the display server exposes windows
+    // in the order they are mapped, and the first paint of a monitor-sized window is dear
+    // (its shared-memory back buffer is made and sent whole), so the main screen's first
+    // picture is painted first only when its window is mapped first.
+    void ShowSecondaryScreens();
     void CreateAnimatedOverlays();            // the provider, the clock and the calendar
     void FinishScreenFrames();
     void StartShow(bool desktopStart);
@@ -209,6 +219,7 @@ private:
     // the logic that drives them. Their platform players are made when first needed; the
     // music and the enter sounds wait (held) until the first picture is on the screen.
     PanelDisplayAdapter m_panel;
+    MediaBackendWarmUp m_mediaWarmUp;
     DeferredMediaPlayer m_sndPlay;
     DeferredMediaPlayer m_enterSndPlay;
     DeferredMediaPlayer m_mplay;

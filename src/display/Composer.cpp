@@ -450,6 +450,13 @@ Bitmap32& Composer::Surface(int screen)
     return surface;
 }
 
+Bitmap32 Composer::TakeSurface(int screen)
+{
+    Bitmap32 surface = std::move(Surface(screen));
+    m_surfaceReady[static_cast<std::size_t>(screen)] = false;
+    return surface;
+}
+
 void Composer::ShowDesktopOnEveryScreen()
 {
     for (int i = 0; i < m_screens.ScreenCount; ++i) {
@@ -640,10 +647,10 @@ void Composer::ShowMediaBackground()
     // A Flash movie or a video plays over screen 0; every screen shows its background (screen
     // 0 with the logo), and that is where the next transition of each screen starts from.
     for (int i = 0; i < m_screens.ScreenCount; ++i) {
-        Bitmap32& surface = Surface(i);
+        Bitmap32 surface = TakeSurface(i);
         if (i == 0)
             (m_overlays ? *m_overlays : NoOverlays()).DrawLogo(surface);
-        m_screens[i].KeepLastFrame(surface, KeepPicture::LastFrameOnly);
+        m_screens[i].KeepLastFrame(std::move(surface), KeepPicture::LastFrameOnly);
         m_screens[i].ShowLastFrame();
     }
     m_screens.CurrentDXScreen = 0;
@@ -652,10 +659,20 @@ void Composer::ShowMediaBackground()
 void Composer::ShowComposition()
 {
     // Every screen shows its own surface: the target its new picture, the others their
-    // background (or, at the desktop start, their desktop).
+    // background (or, at the desktop start, their desktop). The surfaces are not needed
+    // after this call, so each becomes its screen's last frame without a copy. A screen
+    // whose surface would only be its background of one colour takes that colour as its
+    // last frame, whose pixels are filled in when its window first paints: after the
+    // target's picture is on its way.
     for (int i = 0; i < m_screens.ScreenCount; ++i) {
-        m_screens[i].KeepLastFrame(Surface(i), KeepPicture::LastFrameOnly);
-        m_screens[i].ShowLastFrame();
+        Screen& screen = m_screens[i];
+        const std::optional<Color32> plain = screen.PlainBackground();
+        if (i != m_target && !m_surfaceReady[static_cast<std::size_t>(i)] && plain
+            && screen.BackgroundSize() == screen.FormSize())
+            screen.ClearLastFrame(*plain | 0xFF000000u);
+        else
+            screen.KeepLastFrame(TakeSurface(i), KeepPicture::LastFrameOnly);
+        screen.ShowLastFrame();
     }
     m_haveComposition = false;
     (m_animation ? *m_animation : NoAnimation()).AnimateGif();
@@ -669,8 +686,7 @@ void Composer::RequestTransition(const TSaverItem& item)
     const int screen = m_screens.CurrentScreen;
     // The composed frame waits for the transition's end (or its failure) to become the
     // screen's last frame; it is in place before the transition can report either.
-    m_lastComposition = std::move(Surface(screen));
-    m_surfaceReady[static_cast<std::size_t>(screen)] = false;
+    m_lastComposition = TakeSurface(screen);
     m_haveComposition = true;
     target->Show(m_lastComposition);
 

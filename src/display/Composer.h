@@ -211,6 +211,8 @@ private:
     void ComposeAndShow(std::int32_t index, bool desktopStart);
     const TSaverItem* ItemAt(std::int32_t index) const;
     Bitmap32& Surface(int screen);
+    // The screen's surface, taken out of the composer: a later Surface makes it anew.
+    Bitmap32 TakeSurface(int screen);
     void ShowDesktopOnEveryScreen();
     ItemData ReadItemData(std::int32_t index, const TSaverItem& item) const;
     PictureKind DecodePictureItem(const TSaverItem& item, ItemData& data);

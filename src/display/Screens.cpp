@@ -93,7 +93,7 @@ void Screen::TakeDesktopNow() const
 const Bitmap32& Screen::Buffer() const
 {
     if (m_showsLastFrame)
-        return m_lastFrame;
+        return LastFramePixels();
     TakeDesktopNow();
     return m_buffer;
 }
@@ -101,7 +101,7 @@ const Bitmap32& Screen::Buffer() const
 Bitmap32& Screen::Buffer()
 {
     if (m_showsLastFrame) {
-        m_buffer = m_lastFrame;
+        m_buffer = LastFramePixels();
         m_showsLastFrame = false;
     }
     TakeDesktopNow();
@@ -111,7 +111,8 @@ Bitmap32& Screen::Buffer()
 Bitmap32& Screen::BufferToRedraw()
 {
     if (m_showsLastFrame) {
-        m_buffer.SetSize(m_lastFrame.Width(), m_lastFrame.Height());
+        const Size size = m_plainLastFrame ? m_plainLastFrameSize : m_lastFrame.GetSize();
+        m_buffer.SetSize(size.Width, size.Height);
         m_showsLastFrame = false;
     }
     // A desktop copy still owed would be drawn over at once.
@@ -123,6 +124,7 @@ void Screen::UnshareBuffer()
 {
     if (!m_showsLastFrame)
         return;
+    LastFramePixels();
     m_buffer = std::move(m_lastFrame);
     m_showsLastFrame = false;
 }
@@ -133,7 +135,7 @@ void Screen::Show(const Bitmap32& frame)
         ShowLastFrame();
         return;
     }
-    const Bitmap32& shown = m_showsLastFrame ? m_lastFrame : m_buffer;
+    const Bitmap32& shown = m_showsLastFrame ? LastFramePixels() : m_buffer;
     if (shown.GetSize() == frame.GetSize() || shown.IsEmpty()) {
         m_showsLastFrame = false;
         m_desktopOwed = false;
@@ -155,13 +157,28 @@ void Screen::ShowLastFrame()
 
 void Screen::KeepLastFrame(const Bitmap32& frame, KeepPicture keep)
 {
-    if (&frame == &m_lastFrame) {
-        m_lastFrame.SetAlpha(255);
-    } else {
+    if (&frame != &m_lastFrame) {
         UnshareBuffer();
         m_lastFrame = frame;
-        m_lastFrame.SetAlpha(255);
+        m_plainLastFrame.reset();
     }
+    FinishLastFrame(keep);
+}
+
+void Screen::KeepLastFrame(Bitmap32&& frame, KeepPicture keep)
+{
+    if (&frame != &m_lastFrame) {
+        UnshareBuffer();
+        m_lastFrame = std::move(frame);
+        m_plainLastFrame.reset();
+    }
+    FinishLastFrame(keep);
+}
+
+void Screen::FinishLastFrame(KeepPicture keep)
+{
+    LastFramePixels();
+    m_lastFrame.SetAlpha(255);
     const Size background = BackgroundSize();
     if (keep == KeepPicture::AlsoAsBackground && background.Width > 0 && background.Height > 0)
         Draw(Background(), {0, 0}, m_lastFrame, DrawMode::Opaque);
@@ -172,6 +189,7 @@ void Screen::KeepBufferAsLastFrame(KeepPicture keep)
     if (!m_showsLastFrame) {
         m_desktopOwed = false;
         m_lastFrame = std::move(m_buffer);
+        m_plainLastFrame.reset();
         m_buffer = Bitmap32{};
         m_showsLastFrame = true;
     }
@@ -182,8 +200,19 @@ void Screen::ClearLastFrame(Color32 color)
 {
     UnshareBuffer();
     const Size size = m_buffer.IsEmpty() ? FormSize() : m_buffer.GetSize();
-    m_lastFrame.SetSize(size.Width, size.Height);
-    m_lastFrame.Clear(color);
+    m_lastFrame = Bitmap32{};
+    m_plainLastFrame = color;
+    m_plainLastFrameSize = size;
+}
+
+const Bitmap32& Screen::LastFramePixels() const
+{
+    if (m_plainLastFrame) {
+        m_lastFrame.SetSize(m_plainLastFrameSize.Width, m_plainLastFrameSize.Height);
+        m_lastFrame.Clear(*m_plainLastFrame);
+        m_plainLastFrame.reset();
+    }
+    return m_lastFrame;
 }
 
 void Screen::PrepareDXRecord(int screenIndex)
@@ -213,6 +242,7 @@ void Screen::Release()
     m_desktopOwed = false;
     m_showsLastFrame = false;
     m_lastFrame = Bitmap32{};
+    m_plainLastFrame.reset();
     m_handler = PaintHandler::Normal;
 }
 

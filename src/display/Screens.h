@@ -120,7 +120,7 @@ public:
     // The buffer is the last frame itself, holding no pixels of its own.
     bool ShowsLastFrame() const { return m_showsLastFrame; }
     // The old picture of the screen's next transition.
-    const Bitmap32& LastFrame() const { return m_lastFrame; }
+    const Bitmap32& LastFrame() const { return LastFramePixels(); }
     TDXRecord& DXRecord() { return m_dxRecord; }
     const TDXRecord& DXRecord() const { return m_dxRecord; }
 
@@ -141,10 +141,14 @@ public:
     // the background, so the next picture of this screen is composed over it. The window
     // keeps showing what it showed.
     void KeepLastFrame(const Bitmap32& frame, KeepPicture keep);
+    // The same for a frame nobody needs any more: its pixels become the last frame, uncopied.
+    void KeepLastFrame(Bitmap32&& frame, KeepPicture keep);
     // The buffer, drawn over completely, becomes the last frame as KeepLastFrame does, and
     // goes on showing it without a copy.
     void KeepBufferAsLastFrame(KeepPicture keep);
-    // The last frame at the buffer's size, filled with color.
+    // The last frame at the buffer's size, filled with color. The pixels are filled in when
+    // the last frame is first looked at: at start every screen gets such a frame, and the
+    // first composition usually replaces it before anything looks.
     void ClearLastFrame(Color32 color);
     // The record is set up at the window's size (never Ready here).
     void PrepareDXRecord(int screenIndex);
@@ -161,6 +165,11 @@ private:
     // The buffer takes the last frame's pixels before the last frame changes, so the window
     // goes on showing what it showed.
     void UnshareBuffer();
+    // The last frame just changed: it is made opaque and, with AlsoAsBackground, drawn onto
+    // the background.
+    void FinishLastFrame(KeepPicture keep);
+    // The last frame, with the colour of ClearLastFrame filled in if it is still owed.
+    const Bitmap32& LastFramePixels() const;
 
     ScreenWindow* m_form = nullptr;
     Rect m_monitor;
@@ -172,7 +181,10 @@ private:
     mutable Bitmap32 m_buffer;
     mutable bool m_desktopOwed = false;
     bool m_showsLastFrame = false;  // the buffer is m_lastFrame; m_buffer holds nothing
-    Bitmap32 m_lastFrame;
+    mutable Bitmap32 m_lastFrame;
+    // A last frame of one colour is only that colour and size until its pixels are asked for.
+    mutable std::optional<Color32> m_plainLastFrame;
+    Size m_plainLastFrameSize;
     TDXRecord m_dxRecord;
     PaintHandler m_handler = PaintHandler::Normal;
 };

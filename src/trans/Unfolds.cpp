@@ -451,8 +451,13 @@ void DoUnfolds(TransitionContext& t, int n)
         return;
     Movers movers = Build(t, n);
     const std::uint32_t delay = static_cast<std::uint32_t>(std::clamp(movers.DelayMs, 0, 100));
+    // A bar moves one step a frame, so its pause sets how long it takes; edges follow the
+    // clock and need a frame only when the display can show one.
+    const bool clockDriven = movers.Bars.empty();
     while (FrameStep(t, movers) && !t.StopRequested()) {
-        if (delay > 0)
+        if (clockDriven)
+            t.SleepToNextFrame(delay);
+        else if (delay > 0)
             t.Sleep(delay);
     }
 }

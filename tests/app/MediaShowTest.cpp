@@ -12,6 +12,7 @@
 #include "app/RunMode.h"
 #include "app/SaverWindow.h"
 #include "pack/PackageWriter.h"
+#include "platform/MediaBackendWarmUp.h"
 #include "platform/Monitors.h"
 #include "platform/QtMediaPlayer.h"
 #include "platform/QtUiDispatcher.h"
@@ -172,6 +173,51 @@ TEST_F(MediaShowTest, TheVideoPanelIsMadeAfterTheFirstPictureOnlyWhenTheShowHasV
             EXPECT_EQ(Panel(window), nullptr);
         }
         PressKey(window, Qt::Key_Escape);
+    }
+}
+
+// The media libraries are loaded ahead, while the first picture is painted, only for a show
+// that will make a media player: a show of pictures, or one whose sounds are all muted,
+// never loads them.
+TEST_F(MediaShowTest, MediaLibrariesAreLoadedAheadOnlyForAShowThatPlaysSomething)
+{
+    struct Case {
+        const char* name;
+        bool music, enterSound, video, mute;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"pictures only", false, false, false, false, false},
+        {"muted music and enter sound", true, true, false, true, false},
+        {"music", true, false, false, false, true},
+        {"an enter sound only", false, true, false, false, true},
+        {"a video in a muted show", false, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRunState();
+        pack::PackageDescription d = Saver();
+        d.Trailer.IntroItem = 1;
+        d.Trailer.Mute = c.mute ? 1 : 0;
+        d.Items.push_back(Picture(0xFFFF0000));
+        if (c.music)
+            d.Melodies.push_back(pack::ItemFromBytes(test::SineWav(500), ".WAV"));
+        if (c.enterSound) {
+            d.EnterSounds.push_back(pack::SoundFromBytes(test::SineWav(300, 880), ".WAV"));
+            d.Items.back().Fields.EnterSoundIndex = 0;
+        }
+        if (c.video)
+            d.Items.push_back(pack::ItemFromBytes(pack::Bytes(5000, 0x42), ".AVI"));
+        const std::string saver = Write(d);
+
+        const int before = MediaBackendWarmUp::StartCount();
+        TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
+        ASSERT_FALSE(TerminateRequested());
+        EXPECT_EQ(MediaBackendWarmUp::StartCount() - before, c.loaded ? 1 : 0);
+        window.show();
+        test::Spin(200);
+        PressKey(window, Qt::Key_Escape);
+        EXPECT_EQ(MediaBackendWarmUp::StartCount() - before, c.loaded ? 1 : 0);
     }
 }
 

@@ -181,6 +181,47 @@ TEST_F(SaverWindowTest, EveryScreenCoversItsMonitorAboveEverything)
     SetMonitorListProvider({});
 }
 
+// The first paint of each monitor-sized window is dear, and windows are painted in the
+// order they are shown: the main screen's first picture comes first only when the further
+// monitors' forms wait for the main window.
+TEST_F(SaverWindowTest, TheMainScreenIsShownAndPaintedBeforeTheFurtherOnes)
+{
+    class PaintOrder final : public QObject {
+    public:
+        std::vector<QObject*> Painted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()
+                && static_cast<QWidget*>(watched)->isWindow())
+                Painted.push_back(watched);
+            return false;
+        }
+    };
+    const std::vector<Rect> monitors = {Rect::FromSize(0, 0, 64, 48), Rect::FromSize(64, 0, 64, 48),
+                                        Rect::FromSize(128, 0, 32, 24)};
+    SetMonitorListProvider([monitors] { return monitors; });
+    const std::string saver = WriteSaver(Demo());
+    {
+        TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
+        ASSERT_FALSE(TerminateRequested());
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(widget->isVisible()) << "a window is shown before the main window";
+        PaintOrder order;
+        qApp->installEventFilter(&order);
+        window.show();
+        int visible = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            visible += widget->isVisible() ? 1 : 0;
+        EXPECT_EQ(visible, 3);
+        for (int i = 0; i < 20 && order.Painted.size() < 3; ++i)
+            QCoreApplication::processEvents();
+        qApp->removeEventFilter(&order);
+        ASSERT_GE(order.Painted.size(), 3u);
+        EXPECT_EQ(order.Painted.front(), &window);
+    }
+    SetMonitorListProvider({});
+}
+
 TEST_F(SaverWindowTest, UnreadablePackagesEndEveryReadingRun)
 {
     const std::string bare = Path("bare.scr");

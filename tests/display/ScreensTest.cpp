@@ -270,6 +270,47 @@ TEST_F(ThreeScreens, ABufferDrawnOverBecomesTheLastFrame)
     EXPECT_EQ(screen.Background().Pixel(3, 3), Rgb(100, 0, 0));
 }
 
+// A last frame of one colour holds no pixels until something looks at it, but whoever
+// looks sees the colour, and what replaces it is never hidden by it.
+TEST_F(ThreeScreens, ALastFrameOfOneColourReadsAsThatColourUntilReplaced)
+{
+    overlays.OnlyScreenZero = true;
+    Screen& screen = screens[2];
+    screen.ClearLastFrame(Rgb(1, 1, 1));
+    screen.ShowLastFrame();
+    ASSERT_NE(screens.PaintSource(2), nullptr);
+    EXPECT_EQ(screens.PaintSource(2)->GetSize(), (Size{20, 10}));
+    EXPECT_EQ(screens.PaintSource(2)->Pixel(19, 9), Rgb(1, 1, 1));
+
+    // Cleared again while shown, also before the window looked: the window keeps showing
+    // the old colour.
+    screen.ClearLastFrame(Rgb(9, 9, 9));
+    screen.ShowLastFrame();
+    screen.ClearLastFrame(Rgb(2, 2, 2));
+    ASSERT_NE(screens.PaintSource(2), nullptr);
+    EXPECT_EQ(screens.PaintSource(2)->Pixel(3, 3), Rgb(9, 9, 9));
+    EXPECT_EQ(screen.LastFrame().Pixel(3, 3), Rgb(2, 2, 2));
+
+    // Replaced before anything looked: the new frame wins, also after a redraw of the buffer.
+    screen.ClearLastFrame(Rgb(3, 3, 3));
+    screen.KeepLastFrame(Solid(20, 10, Rgb(4, 4, 4)), KeepPicture::LastFrameOnly);
+    EXPECT_EQ(screen.LastFrame().Pixel(3, 3), Rgb(4, 4, 4));
+    screen.ClearLastFrame(Rgb(5, 5, 5));
+    screen.ShowLastFrame();
+    EXPECT_EQ(screen.BufferToRedraw().GetSize(), (Size{20, 10}));
+    screen.BufferToRedraw().Clear(Rgb(6, 6, 6));
+    screens.CompleteShownFrame(2);
+    EXPECT_EQ(screen.LastFrame().Pixel(3, 3), Rgb(6, 6, 6));
+
+    // Kept as it is, with KeepPreviousPictures: the colour, made opaque, also goes onto the
+    // background.
+    screen.SetPlainBackground({20, 10}, Rgb(50, 50, 50));
+    screen.ClearLastFrame(Argb(0, 7, 7, 7));
+    screen.KeepLastFrame(screen.LastFrame(), KeepPicture::AlsoAsBackground);
+    EXPECT_EQ(screen.LastFrame().Pixel(3, 3), Rgb(7, 7, 7));
+    EXPECT_EQ(screen.Background().Pixel(3, 3), Rgb(7, 7, 7));
+}
+
 TEST_F(ThreeScreens, TransitionFrameHookDrawsOnTheFrameThenRedrawsTheOtherScreens)
 {
     screens.CurrentDXScreen = 2;

@@ -2,6 +2,7 @@
 #include "pack/Quick.h"
 
 #include "PackTestSupport.h"
+#include "display/Composer.h"
 #include "media/GifBuilder.h"
 #include "package/PackageReader.h"
 #include "platform/ImageDecoder.h"
@@ -191,6 +192,43 @@ TEST(QuickSaver, OtherFormatsAreConvertedWhenTheSaverIsWritten)
         Bitmap32 picture;
         ASSERT_TRUE(DecodePicture(Bytes(at, at + item.Size), picture, item.Type)) << item.Type;
         EXPECT_EQ(picture.Width(), widths[i]);
+    }
+}
+
+// Every video type the engine plays goes in as a video item, stored as it is, whatever the
+// letter case of its extension; a video the engine cannot play is named and skipped.
+TEST(QuickSaver, VideosOfEveryTypeTheEnginePlaysAreItems)
+{
+    ScratchHome scratch;
+    const std::string folder = scratch.File("clips");
+    QDir().mkpath(QString::fromStdString(folder));
+    WritePicture(folder + "/a_0.png", 8, 8, Qt::red, "PNG");
+    const char* files[] = {"a_1.mp4", "a_2.M4V", "a_3.WebM", "a_4.MKV", "a_5.Mp4", "a_6.avi"};
+    const char* types[] = {".MP4", ".M4V", ".WEBM", ".MKV", ".MP4", ".AVI"};
+    for (std::size_t i = 0; i < std::size(files); ++i)
+        testing::WriteText(folder + "/" + files[i], "video " + std::to_string(i));
+    testing::WriteText(folder + "/a_7.mov", "video");
+    const std::string engine = testing::MakeFakeEngine(scratch.File("engine"));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPackCommand({"quick", folder, "-o", scratch.File("s.scr"), "--engine", engine}, out, err), 0)
+        << err.str();
+    EXPECT_NE(out.str().find("1 pictures, 6 videos"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("a_7.mov: skipped: the engine plays MP4"), std::string::npos) << err.str();
+    for (const char* file : files)
+        EXPECT_EQ(err.str().find(file), std::string::npos) << err.str();
+
+    const PackageContents contents = ReadPackage(scratch.File("s.scr"));
+    ASSERT_EQ(contents.Items.size(), std::size(files) + 1);
+    EXPECT_EQ(contents.Items[0].Type, ".PNG");
+    const std::string all = testing::ReadText(scratch.File("s.scr"));
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const TSaverItem& item = contents.Items[i + 1];
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(item.Type, types[i]);
+        EXPECT_TRUE(IsVideoType(item.Type));
+        EXPECT_EQ(item.CompressedSize, 0);
+        EXPECT_EQ(all.substr(std::size_t(contents.PackageStart + item.Offset), std::size_t(item.Size)),
+                  "video " + std::to_string(i));
     }
 }
 

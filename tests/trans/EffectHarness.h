@@ -160,6 +160,8 @@ struct EffectRunOptions {
     std::function<void(int index, const Bitmap32& frame)> OnPresent;
     // The engine's per-frame hook (the overlays' place); may draw into the frame.
     TransitionFrameHook OnFrame;
+    // Paces the frames as for a display of this frame period; 0 leaves them unpaced.
+    std::uint32_t FramePeriodUs = 0;
 };
 
 struct EffectRun {
@@ -209,6 +211,7 @@ inline EffectRun RunEffect(int effect, const Bitmap32& oldImage, const Bitmap32&
     };
     TransitionRunOptions runOptions;
     runOptions.Seed = options.Seed;
+    runOptions.FramePeriodUs = options.FramePeriodUs;
     runOptions.BeforeRelease = [&](const TTransThread& thread) {
         run.Effect = thread.Effect();
         run.Accumulated = thread.Context().Accumulated;

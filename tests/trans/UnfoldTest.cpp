@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Sweep From Left: column 1 (100 ms) is done, column 2 comes up from 2H and is
         // halfway up, column 3 starts 2H above and has not entered yet.
         RevealCase{61, 100, 60, 150, {{0, 0, 10, 60}, {10, 30, 20, 60}}}));
+
+// On a display, edges follow the clock and draw a frame only when the display shows one,
+// and still end on time; bars move a step a frame, so they keep their own pauses.
+TEST(UnfoldPacingTest, EdgesDrawOneFramePerDisplayFrameAndBarsKeepTheirPauses)
+{
+    EffectRunOptions options;
+    options.DurationMs = 1000;
+    options.KeepPictures = false;
+    options.FramePeriodUs = 16667;  // 60 Hz
+    const EffectRun edges = RunEffect(23, MakeOldPicture(100, 60), MakeNewPicture(100, 60), options);
+    ASSERT_FALSE(edges.Frames.empty());
+    EXPECT_GE(edges.Frames.size(), 55u);
+    EXPECT_LE(edges.Frames.size(), 62u);
+    std::uint32_t shortestGap = 1000;
+    for (std::size_t i = 1; i < edges.Frames.size(); ++i)
+        shortestGap = std::min(shortestGap, edges.Frames[i].Time - edges.Frames[i - 1].Time);
+    EXPECT_GE(shortestGap, 16u);
+    EXPECT_GE(edges.Frames.back().Time, 980u);
+    EXPECT_TRUE(ShowsNewWhere(edges.LastFrame, [](int, int) { return true; }));
+
+    const EffectRun bars = RunEffect(43, MakeOldPicture(40, 20), MakeNewPicture(40, 20), options);
+    ASSERT_GE(bars.Frames.size(), 2u);
+    EXPECT_EQ(bars.Frames[1].Time - bars.Frames[0].Time, 100u);
+}
 
 TEST(UnfoldBarsTest, VerticalLinesFromSidesInterlaceStripesFromBothSides)
 {

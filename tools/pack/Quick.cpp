@@ -38,10 +38,11 @@ constexpr KnownType kKnownTypes[] = {
     {"jpg", ".JPG", false, true},  {"jpeg", ".JPG", false, true}, {"jpe", ".JPG", false, true},
     {"png", ".PNG", false, true},  {"gif", ".GIF", false, true},  {"bmp", ".BMP", true, true},
     {"avi", ".AVI", false, false}, {"mpg", ".MPG", false, false}, {"mpeg", ".MPEG", false, false},
-    {"wmv", ".WMV", false, false}, {"asf", ".ASF", false, false},
+    {"wmv", ".WMV", false, false}, {"asf", ".ASF", false, false}, {"mp4", ".MP4", false, false},
+    {"m4v", ".M4V", false, false}, {"webm", ".WEBM", false, false}, {"mkv", ".MKV", false, false},
 };
 // Videos the engine does not play as items: named in a note rather than skipped in silence.
-const std::set<std::string> kOtherVideos = {"mp4", "m4v", "mkv", "webm", "mov", "ogv", "flv", "3gp", "ts"};
+const std::set<std::string> kOtherVideos = {"mov", "ogv", "flv", "3gp", "ts"};
 
 std::string Lower(std::string text)
 {
@@ -138,7 +139,7 @@ std::optional<QuickItem> ReadItem(const QFileInfo& file, std::ostream& err)
         if (extension == type.Extension)
             known = &type;
     if (!known && kOtherVideos.count(extension)) {
-        err << "lumivane-pack: " << path << ": skipped: the engine plays AVI, MPEG, WMV and ASF videos\n";
+        err << "lumivane-pack: " << path << ": skipped: the engine plays MP4, M4V, WebM, MKV, AVI, MPEG, WMV and ASF videos\n";
         return std::nullopt;
     }
     if (!known && !ConvertibleExtension(extension)) {
