@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <turbojpeg.h>
 
 #include "common/Bitmap32.h"
@@ -88,6 +89,29 @@ void FrameMemcpy(benchmark::State& state)
     ReportFrameTime(state);
 }
 
+// The same copy as a running saver makes it: the frame copied was not touched for a while,
+// so it comes from memory, not from the cache. Eight pairs of frames (128 MB, more than any
+// last-level cache) are copied in turn.
+void FrameMemcpyFromMemory(benchmark::State& state)
+{
+    constexpr int Pairs = 8;
+    std::vector<Bitmap32> sources;
+    std::vector<Bitmap32> targets;
+    for (int i = 0; i < Pairs; ++i) {
+        sources.emplace_back(ScreenWidth, ScreenHeight).Clear(0xFF336699u + static_cast<Color32>(i));
+        targets.emplace_back(ScreenWidth, ScreenHeight).Clear(0);
+    }
+    const std::size_t bytes = static_cast<std::size_t>(ScreenWidth) * ScreenHeight * sizeof(Color32);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        std::memcpy(targets[next].Bits(), sources[next].Bits(), bytes);
+        benchmark::DoNotOptimize(targets[next].Bits());
+        benchmark::ClobberMemory();
+        next = (next + 1) % Pairs;
+    }
+    ReportFrameTime(state);
+}
+
 void TurboJpegHalfScale(benchmark::State& state)
 {
     const pack::Bytes& jpeg = PhotoJpeg();
@@ -154,6 +178,7 @@ void ItemToFrame(benchmark::State& state)
 }
 
 BENCHMARK(FrameMemcpy)->Name("FrameMemcpy/1920x1080")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameMemcpyFromMemory)->Name("FrameMemcpyFromMemory/1920x1080")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TurboJpegHalfScale)->Name("TurboJpegHalfScale/4000x3000")->Unit(benchmark::kMillisecond);
 BENCHMARK(ItemToFrame)->Name("ItemToFrame/4000x3000/1920x1080")->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,8 @@
 # the second. Over nine seconds inside the crossfade it counts the frames the saver hands
 # to the X server (bench/putcount.c, preloaded) and the CPU time of the saver and of the X
 # server, and divides. Prints one table of medians over the runs, beside the time of one
-# full-frame copy (FrameMemcpy/1920x1080 of lumivane-bench-items) measured in the same run.
+# full-frame copy (FrameMemcpy/1920x1080 of lumivane-bench-items) measured in the same run,
+# and beside a copy of a frame that comes from memory (FrameMemcpyFromMemory/1920x1080).
 # For the crossfade, a row "least" under each saver row gives the same frames at the same
 # rate from bench/floor.cpp, which only mixes the two pictures into shared memory and puts
 # them to a window, with no toolkit and no second thread: the floor of such a frame here.
@@ -111,9 +112,11 @@ median() {
   printf '%s\n' "$out"
 }
 
-copyMs=$("$build/bin/lumivane-bench-items" --benchmark_filter='FrameMemcpy/1920x1080' --benchmark_repetitions=3 \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-  awk -F, '/_median/ { print $NF / 1e6 }')
+# One copy of a frame in cache (the unit of the table) and one from memory, as the saver's
+# frames mostly are.
+copies=$("$build/bin/lumivane-bench-items" --benchmark_filter='FrameMemcpy' --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | awk -F, '/_median/ { print $NF / 1e6 }')
+read -r copyMs coldCopyMs <<<"$(printf '%s' "$copies" | tr '\n' ' ')"
 
 row() {
   local monitors=$1 display=$2 server=$3 results=""
@@ -122,8 +125,8 @@ row() {
     sleep 1
   done
   read -r fps saver serverMs < <(printf '%s' "$results" | median)
-  awk -v m="$monitors" -v f="$fps" -v s="$saver" -v x="$serverMs" -v c="$copyMs" 'BEGIN {
-    printf "| %-15s | %13s | %14.2f | %10.2f | %12.2f | %12.1f |\n", m, f, s, x, s + x, (s + x) / c }'
+  awk -v m="$monitors" -v f="$fps" -v s="$saver" -v x="$serverMs" -v c="$copyMs" -v cc="$coldCopyMs" 'BEGIN {
+    printf "| %-15s | %13s | %14.2f | %10.2f | %12.2f | %12.1f | %11.1f |\n", m, f, s, x, s + x, (s + x) / c, (s + x) / cc }'
   # For the crossfade, the same frames at the same rate with nothing but the mix and the put
   # (bench/floor.cpp): the least such a frame costs on this machine and server.
   [ "$effect" -eq 115 ] || return 0
@@ -134,14 +137,14 @@ row() {
     results+="$(DISPLAY=$display "$build/bin/lumivane-bench-floor" "$server" "$fps" 9 "$left")"$'\n'
   done
   read -r fps saver serverMs < <(printf '%s' "$results" | median)
-  awk -v m="$monitors, least" -v f="$fps" -v s="$saver" -v x="$serverMs" -v c="$copyMs" 'BEGIN {
-    printf "| %-15s | %13s | %14.2f | %10.2f | %12.2f | %12.1f |\n", m, f, s, x, s + x, (s + x) / c }'
+  awk -v m="$monitors, least" -v f="$fps" -v s="$saver" -v x="$serverMs" -v c="$copyMs" -v cc="$coldCopyMs" 'BEGIN {
+    printf "| %-15s | %13s | %14.2f | %10.2f | %12.2f | %12.1f | %11.1f |\n", m, f, s, x, s + x, (s + x) / c, (s + x) / cc }'
 }
 
 start_servers
-echo "Effect $effect; medians of $runs runs; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); one frame copy ${copyMs} ms${withClock:+; clock on every screen}"
-echo '| monitors        | delivered fps | saver ms/frame | X ms/frame | all ms/frame | frame copies |'
-echo '|-----------------|---------------|----------------|------------|--------------|--------------|'
+echo "Effect $effect; medians of $runs runs; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); one frame copy ${copyMs} ms (from memory ${coldCopyMs} ms)${withClock:+; clock on every screen}"
+echo '| monitors        | delivered fps | saver ms/frame | X ms/frame | all ms/frame | frame copies | from memory |'
+echo '|-----------------|---------------|----------------|------------|--------------|--------------|-------------|'
 row 1 "$display1" "$xvfb1"
 if [ -n "$xserver3" ]; then
   row 3 "$display3" "$xserver3"
