@@ -7,7 +7,8 @@
 # here), and the null sink hands it samples in blocks, so "heard" moves little and unevenly
 # with the start of the stream: the sink input is the measure of the saver's own start.
 # Runs the saver on its own virtual display each time and prints every run and the medians,
-# with the load average. Given several savers (say a build before and after a change), it
+# with the load average, and on several monitors the time to the last further screen's
+# first paint. Given several savers (say a build before and after a change), it
 # runs them in turn, so that each sees the same load, and gives each its medians.
 #
 #   bench/firstsound.sh [runs of each, default 5] [saver... default build-cc/demo/lumivane-demo.scr]
@@ -84,12 +85,13 @@ def run_once(saver, log):
         process.terminate()
         process.wait()
     stream = (found[0] - start) * 1000 if found else None
-    shown = None
+    shown = last = None
     for line in open(log, errors="replace"):
-        if "First picture shown" in line:
+        if "First picture shown" in line and shown is None:
             shown = float(line.split()[0])
-            break
-    return shown, stream, heard
+        if "Further screen painted" in line:
+            last = float(line.split()[0])
+    return shown, stream, heard, last
 
 
 def text(value):
@@ -105,16 +107,18 @@ for run in range(runs):
     for number, saver in enumerate(savers):
         result = run_once(saver, os.path.join(work, "trace.txt"))
         results[saver].append(result)
-        print("%srun %d: first picture %s ms, sound stream %s ms, heard %s ms" % (
+        print("%srun %d: first picture %s ms, sound stream %s ms, heard %s ms, last further screen %s ms" % (
             letter(number), run + 1, *map(text, result)), flush=True)
         time.sleep(0.5)
 
 print("medians of %d runs, ms (load average %s):" % (runs, " ".join(open("/proc/loadavg").read().split()[:3])))
-print("  %-48s %14s %13s %6s %18s" % ("saver", "first picture", "sound stream", "heard", "picture to stream"))
+print("  %-48s %14s %13s %6s %18s %14s" % ("saver", "first picture", "sound stream", "heard", "picture to stream",
+                                           "last screen"))
 for number, saver in enumerate(savers):
     rows = results[saver]
-    gaps = [s - p for p, s, _ in rows if p is not None and s is not None]
+    gaps = [s - p for p, s, _, _ in rows if p is not None and s is not None]
     name = (letter(number) + saver)[-48:]
-    print("  %-48s %14s %13s %6s %18s" % (name, median([r[0] for r in rows]), median([r[1] for r in rows]),
-                                          median([r[2] for r in rows]), median(gaps)))
+    print("  %-48s %14s %13s %6s %18s %14s" % (name, median([r[0] for r in rows]), median([r[1] for r in rows]),
+                                               median([r[2] for r in rows]), median(gaps),
+                                               median([r[3] for r in rows])))
 PY

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Trace.h"
 #include "display/Screens.h"
 #include "platform/ScreenWidget.h"
 
@@ -16,6 +17,18 @@ public:
 
     Size ClientSize() const override { return {width(), height()}; }
     void InvalidateScreen() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ScreenWidget::paintEvent(event);
+        if (!m_painted)
+            Trace("Further screen painted");
+        m_painted = true;
+    }
+
+private:
+    bool m_painted = false;
 };
 
 }  // namespace lumivane

@@ -199,8 +199,10 @@ bool ShowController::PaintPresentedFrame()
 void ShowController::MainWindowPainted()
 {
     // Right after this paint has reached the screen, from the event loop.
-    if (m_startStage == StartStage::WaitingForPaint && m_afterFirstPaint.isActive() && m_afterFirstPaint.interval() > 0)
+    if (m_startStage == StartStage::WaitingForPaint && m_afterFirstPaint.isActive() && m_afterFirstPaint.interval() > 0) {
+        Trace("First picture shown");
         m_afterFirstPaint.start(0);
+    }
 }
 
 void ShowController::AfterFirstPaint()
@@ -210,7 +212,6 @@ void ShowController::AfterFirstPaint()
     const std::vector<TSaverItem>& items = m_session.Items;
     switch (m_startStage) {
     case StartStage::WaitingForPaint: {
-        Trace("First picture shown");
         // The music first: its player is made now, and the next item's decoding does not
         // take the processor from the music's start.
         const bool enterSounds = !m_session.Settings.Mute && std::any_of(items.begin(), items.end(), [](const TSaverItem& item) {
@@ -218,6 +219,7 @@ void ShowController::AfterFirstPaint()
         });
         m_sndPlay.Start();
         m_enterSndPlay.Start(enterSounds);
+        Trace("Sounds started");
         m_startStage = StartStage::SoundsStarted;
         m_afterFirstPaint.start(0);
         break;
