@@ -142,6 +142,10 @@ void ShowController::CreateSecondaryScreens()
 
 void ShowController::ShowSecondaryScreens()
 {
+    m_formsWanted = true;
+    // While the first paint is awaited, the forms follow from AfterFirstPaint.
+    if (m_startStage == StartStage::WaitingForPaint && m_afterFirstPaint.isActive())
+        return;
     for (const std::unique_ptr<ScreenForm>& form : m_forms)
         form->show();
 }
@@ -221,6 +225,8 @@ void ShowController::AfterFirstPaint()
         m_enterSndPlay.Start(enterSounds);
         Trace("Sounds started");
         m_startStage = StartStage::SoundsStarted;
+        if (m_formsWanted)
+            ShowSecondaryScreens();
         m_afterFirstPaint.start(0);
         break;
     }

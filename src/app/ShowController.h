@@ -85,10 +85,11 @@ public:
     void WarmUpMedia();
     // The forms of the further monitors are made and placed, but not shown yet.
     void CreateSecondaryScreens();
-    // The forms follow the main window onto the screen: the display server exposes windows
-    // in the order they are mapped, and the first paint of a monitor-sized window is dear
-    // (its shared-memory back buffer is made and sent whole), so the main screen's first
-    // picture is painted first only when its window is mapped first.
+    // The forms follow the main window onto the screen once its first picture is shown and
+    // the sounds have started: the first paint of a monitor-sized window is dear (its
+    // shared-memory back buffer is made and sent whole), and a form shown with the main
+    // window is painted in the same turn of the event loop, before anything that waits for
+    // the main window's first paint can run. Shown at once after that first step.
     void ShowSecondaryScreens();
     void CreateAnimatedOverlays();            // the provider, the clock and the calendar
     void FinishScreenFrames();
@@ -233,6 +234,7 @@ private:
     // The item to read ahead once the first picture is on the screen.
     std::optional<std::int32_t> m_waitingPrefetch;
     bool m_mediaStopped = false;
+    bool m_formsWanted = false;  // the main window is shown; its further forms follow it
     bool m_flashWanted = false;  // PrepareFlash was asked for
     // Closed by Release before the screens go, so no frame or notification of a transition
     // reaches the show after its close step.

@@ -163,10 +163,15 @@ TEST_F(SaverWindowTest, EveryScreenCoversItsMonitorAboveEverything)
         TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
         ASSERT_FALSE(TerminateRequested());
         window.show();
-        std::vector<QWidget*> screens = {&window};
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != &window && widget->isVisible())
-                screens.push_back(widget);
+        // The further forms follow the main window's first paint.
+        std::vector<QWidget*> screens;
+        for (int i = 0; i < 50 && screens.size() < monitors.size(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            screens = {&window};
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget != &window && widget->isVisible())
+                    screens.push_back(widget);
+        }
         ASSERT_EQ(screens.size(), monitors.size());
         std::sort(screens.begin() + 1, screens.end(), [](QWidget* a, QWidget* b) { return a->x() > b->x(); });
         for (std::size_t i = 0; i < screens.size(); ++i) {
@@ -182,18 +187,20 @@ TEST_F(SaverWindowTest, EveryScreenCoversItsMonitorAboveEverything)
 }
 
 // The first paint of each monitor-sized window is dear, and windows are painted in the
-// order they are shown: the main screen's first picture comes first only when the further
-// monitors' forms wait for the main window.
-TEST_F(SaverWindowTest, TheMainScreenIsShownAndPaintedBeforeTheFurtherOnes)
+// order they are shown: the main screen's first picture comes first, and the sounds start
+// right after it, only when the further monitors' forms wait until then. Each window is
+// painted once on the way.
+std::vector<std::string> g_startEvents;
+
+TEST_F(SaverWindowTest, TheMainScreenIsPaintedFirstThenTheSoundsStartThenTheFurtherScreens)
 {
     class PaintOrder final : public QObject {
     public:
-        std::vector<QObject*> Painted;
+        QWidget* Main = nullptr;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint && watched->isWidgetType()
-                && static_cast<QWidget*>(watched)->isWindow())
-                Painted.push_back(watched);
+            if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+                g_startEvents.push_back(watched == Main ? "main painted" : "further painted");
             return false;
         }
     };
@@ -201,24 +208,35 @@ TEST_F(SaverWindowTest, TheMainScreenIsShownAndPaintedBeforeTheFurtherOnes)
                                         Rect::FromSize(128, 0, 32, 24)};
     SetMonitorListProvider([monitors] { return monitors; });
     const std::string saver = WriteSaver(Demo());
+    g_startEvents.clear();
+    SetTraceSink([](std::string_view text) {
+        if (text == "Sounds started")
+            g_startEvents.emplace_back(text);
+    });
     {
         TSSWindow window(SelectRunMode(saver, {"/s"}), saver);
         ASSERT_FALSE(TerminateRequested());
         for (QWidget* widget : QApplication::topLevelWidgets())
             EXPECT_FALSE(widget->isVisible()) << "a window is shown before the main window";
         PaintOrder order;
+        order.Main = &window;
         qApp->installEventFilter(&order);
         window.show();
         int visible = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())
             visible += widget->isVisible() ? 1 : 0;
-        EXPECT_EQ(visible, 3);
-        for (int i = 0; i < 20 && order.Painted.size() < 3; ++i)
-            QCoreApplication::processEvents();
+        EXPECT_EQ(visible, 1) << "the further forms are shown with the main window";
+        for (int i = 0; i < 50 && std::count(g_startEvents.begin(), g_startEvents.end(), "further painted") < 2; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         qApp->removeEventFilter(&order);
-        ASSERT_GE(order.Painted.size(), 3u);
-        EXPECT_EQ(order.Painted.front(), &window);
+        const std::vector<std::string> expected = {"main painted", "Sounds started", "further painted", "further painted"};
+        EXPECT_EQ(g_startEvents, expected);
+        visible = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            visible += widget->isVisible() ? 1 : 0;
+        EXPECT_EQ(visible, 3);
     }
+    SetTraceSink(nullptr);
     SetMonitorListProvider({});
 }
 
