@@ -13,9 +13,14 @@
 
 namespace lumivane {
 
-QtMediaPlayer::QtMediaPlayer(QVideoWidget* video)
-    : m_video(video), m_audio(std::make_unique<QAudioOutput>()), m_player(std::make_unique<QMediaPlayer>())
+QtMediaPlayer::QtMediaPlayer(QVideoWidget* video) : m_video(video), m_audio(std::make_unique<QAudioOutput>())
 {
+    MakePlayer();
+}
+
+void QtMediaPlayer::MakePlayer()
+{
+    m_player = std::make_unique<QMediaPlayer>();
     QMediaPlayer* player = m_player.get();
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
                      [this](QMediaPlayer::MediaStatus status) { OnStatus(status); });
@@ -37,13 +42,34 @@ QtMediaPlayer::QtMediaPlayer(QVideoWidget* video)
     }
 }
 
+bool QtMediaPlayer::StillLoading() const
+{
+    return m_player && m_player->mediaStatus() == QMediaPlayer::LoadingMedia
+           && m_player->playbackState() != QMediaPlayer::StoppedState;
+}
+
+void QtMediaPlayer::DropLoadingPlayer()
+{
+    // Stopping a file that is still being opened waits (up to a second) for its first frame,
+    // which the video sink hands over only through this thread: the very thread that waits.
+    // Unmade instead, the player takes its pipeline straight down, which releases the sink.
+    // Its audio output goes with it, so that the next player starts with one of its own.
+    const float volume = m_audio->volume();
+    m_player->disconnect();
+    m_player.reset();
+    m_audio = std::make_unique<QAudioOutput>();
+    m_audio->setVolume(volume);
+}
+
 QtMediaPlayer::~QtMediaPlayer()
 {
     ++m_generation;
-    if (m_player) {
-        m_player->disconnect();
+    if (!m_player)
+        return;
+    m_player->disconnect();
+    // A file still loading is not stopped: the player goes without (see DropLoadingPlayer).
+    if (!StillLoading())
         m_player->stop();
-    }
 }
 
 bool QtMediaPlayer::AudioOutputAvailable() { return !QMediaDevices::audioOutputs().isEmpty(); }
@@ -66,6 +92,8 @@ bool QtMediaPlayer::Open(const std::string& file)
     const bool sound = AudioOutputAvailable();
     if (!sound && !m_video)
         return false;
+    if (!m_player)
+        MakePlayer();
     if (sound) {
         m_audio->setDevice(QMediaDevices::defaultAudioOutput());
         m_player->setAudioOutput(m_audio.get());
@@ -93,6 +121,12 @@ void QtMediaPlayer::Close()
 {
     ++m_generation;
     m_fileName.clear();
+    if (!m_player)
+        return;
+    if (StillLoading()) {
+        DropLoadingPlayer();
+        return;
+    }
     m_player->stop();
     m_player->setSource(QUrl());
 }

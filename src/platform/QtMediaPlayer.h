@@ -43,12 +43,18 @@ public:
     static bool AudioOutputAvailable();
 
 private:
+    void MakePlayer();
+    // A file opened and asked to play whose first frames are not ready yet.
+    bool StillLoading() const;
+    // Closes such a file by unmaking the player; the next Open makes a new one.
+    void DropLoadingPlayer();
     void Post(std::function<void()> report);
     void OnStatus(QMediaPlayer::MediaStatus status);
     void OnPictureSize(QSize size);
 
     QVideoWidget* m_video = nullptr;
-    // The player goes before its audio output.
+    // The player goes before its audio output. No player between closing a file that was
+    // still loading and the next Open.
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QMediaPlayer> m_player;
     std::string m_fileName;

@@ -109,6 +109,58 @@ TEST_F(MediaPlayerTest, AClosedPlayerFallsSilentAndReportsNothingMore)
     EXPECT_EQ(m_failed, 0);
 }
 
+// A file closed while it is still being opened is dropped with its player (stopping it would
+// wait for a first frame); the next file plays in full, at the volume set before, and the
+// dropped file reports nothing.
+TEST_F(MediaPlayerTest, AFileClosedWhileLoadingLeavesThePlayerReadyForTheNext)
+{
+    QVideoWidget video;
+    video.resize(320, 240);
+    video.show();
+    const std::string clip = Path("clip.mp4");
+    if (!test::MakeClip(clip, 320, 240, 1.0))
+        GTEST_SKIP() << "ffmpeg cannot make the test clips";
+    QtMediaPlayer player(&video);
+    Watch(player);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(player.Open(clip));
+        player.Play();
+        player.Close();
+    }
+    test::Spin(300);
+    EXPECT_EQ(m_ended + m_failed, 0);
+    EXPECT_FALSE(m_picture.has_value());
+    ASSERT_TRUE(player.Open(clip));
+    player.Play();
+    EXPECT_TRUE(SpinUntil([this] { return m_ended > 0 || m_failed > 0; }, 20000));
+    EXPECT_EQ(m_failed, 0);
+    EXPECT_EQ(m_ended, 1);
+    ASSERT_TRUE(m_picture.has_value());
+    EXPECT_EQ(*m_picture, std::make_pair(320, 240));
+
+    if (test::SoundSinkUnavailable())
+        return;
+    const std::string tone = Path("tone.wav");
+    test::WriteBytes(tone, test::SineWav(1500));
+    SoundSink sink;
+    QtMediaPlayer sound;
+    Watch(sound);
+    m_ended = 0;
+    sound.SetVolume(0);
+    ASSERT_TRUE(sound.Open(tone));
+    sound.Play();
+    sound.Close();
+    ASSERT_TRUE(sound.Open(tone));
+    sound.Play();
+    int peak = 0;
+    EXPECT_TRUE(SpinUntil([&] {
+        peak = std::max(peak, sink.TakePeak());
+        return m_ended > 0;
+    }, 20000));
+    EXPECT_LT(peak, SoundSink::kAudible) << "the volume was lost with the dropped player";
+}
+
 TEST_F(MediaPlayerTest, FilesThatCannotPlayAreRefusedOrFailWithoutAnEnd)
 {
     // Not there, a folder: refused at once.
