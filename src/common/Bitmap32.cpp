@@ -1,9 +1,11 @@
 #include "common/Bitmap32.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,8 +16,9 @@ namespace lumivane {
 namespace {
 
 // From this size on a picture's pixels are pages of their own rather than heap memory.
-// The heap keeps what is freed for reuse and gives little back, so a freed full-screen
-// picture would stay in the process for good; pages of its own are returned at once.
+// The heap keeps what is freed for reuse and gives little back, so freed full-screen
+// pictures would stay in the process for good; pages of their own are returned, but for
+// the two last freed (SparePages).
 constexpr std::size_t kOwnPagesBytes = std::size_t{1} << 20;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
@@ -23,16 +26,14 @@ constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 #define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and the pages fault in one by one
 #endif
 
-// Pages for `bytes`, aligned to a huge page and `length` long (whole small pages). Taking
+// New pages, `length` long (whole small pages) and aligned to a huge page. Taking
 // them as huge pages where the system allows it, and all at once, matters: faulting in a
 // full-screen picture 4 KiB at a time costs tens of milliseconds on virtual machines, more
 // than drawing into it. Only the huge pages the picture fills are huge; the rest of it
 // takes small pages, so no picture holds memory it does not use (a whole huge page for the
 // last few rows of a 1.1 MB picture would be almost half of it).
-Color32* MapPixels(std::size_t bytes, std::size_t& length)
+Color32* MapFreshPixels(std::size_t length)
 {
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    length = (bytes + page - 1) / page * page;
     const std::size_t reserved = length + kHugePageBytes;
     void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
@@ -48,6 +49,62 @@ Color32* MapPixels(std::size_t bytes, std::size_t& length)
     ::madvise(pixels, length, MADV_HUGEPAGE);
     ::madvise(pixels, length, MADV_POPULATE_WRITE);
     return static_cast<Color32*>(pixels);
+}
+
+// The pages of the last pictures freed, kept for the next ones. Showing an item makes and
+// drops full-screen pictures of the same few sizes (the composition surface, the frame a
+// screen shows, the one it showed before), and on a virtual machine the first write to
+// each fresh page costs more than drawing the picture: the hypervisor maps it then. So
+// the two most recently freed mappings stay, and a request of exactly one's length takes
+// it. That bounds what the process holds beyond its pictures to two of them.
+class SparePages {
+public:
+    Color32* Take(std::size_t length)
+    {
+        std::lock_guard lock(m_mutex);
+        for (Mapping& spare : m_spares)
+            if (spare.Pixels && spare.Length == length)
+                return std::exchange(spare.Pixels, nullptr);
+        return nullptr;
+    }
+
+    void Give(Color32* pixels, std::size_t length)
+    {
+        Mapping dropped{pixels, length};
+        if (length <= kLargestSpareBytes) {
+            std::lock_guard lock(m_mutex);
+            // The older spare goes, so the two kept are the sizes used last.
+            dropped = std::exchange(m_spares[1], m_spares[0]);
+            m_spares[0] = {pixels, length};
+        }
+        if (dropped.Pixels)
+            ::munmap(dropped.Pixels, dropped.Length);
+    }
+
+private:
+    // A 4K screen's picture; larger ones (decoded originals) are rare and go back at once.
+    static constexpr std::size_t kLargestSpareBytes = std::size_t{3840} * 2160 * 4 + kHugePageBytes;
+    struct Mapping {
+        Color32* Pixels = nullptr;
+        std::size_t Length = 0;
+    };
+    std::mutex m_mutex;
+    std::array<Mapping, 2> m_spares;
+};
+
+SparePages& Spares()
+{
+    static SparePages* spares = new SparePages;  // outlives every picture, also static ones
+    return *spares;
+}
+
+Color32* MapPixels(std::size_t bytes, std::size_t& length)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    length = (bytes + page - 1) / page * page;
+    if (Color32* spare = Spares().Take(length))
+        return spare;
+    return MapFreshPixels(length);
 }
 
 }  // namespace
@@ -69,7 +126,7 @@ void Bitmap32::FreePixels::operator()(Color32* p) const
     if (!Owned)
         return;
     if (MappedBytes > 0)
-        ::munmap(p, MappedBytes);
+        Spares().Give(p, MappedBytes);
     else
         std::free(p);
 }

@@ -13,7 +13,8 @@ namespace lumivane {
 void RecycleBitmap(Bitmap32&& bitmap);
 // Frees every store kept for reuse. The saver calls it when a transition has ended: the
 // next one comes seconds later, and a screen's worth of stores for five pictures is too
-// much to keep in the meantime (taking fresh pages is cheap, Bitmap32).
+// much to keep in the meantime (Bitmap32 keeps the pages of the last two freed for the
+// next item's composition).
 void ReleaseRecycledBitmaps();
 // Makes `bitmap` width x height, reusing a recycled store when its own is too small.
 // The content is unspecified afterwards.

@@ -608,18 +608,21 @@ void Composer::PlaceOnSurface(const TSaverItem& item, PictureKind kind, Bitmap32
 {
     const Rect placed =
         PlacePicture(SizeModeOf(item), surface.Width(), surface.Height(), PictureSize.Width, PictureSize.Height);
-    BlendStretchDraw(MemImage, surface, placed, StretchResult::Blend, SourceAlpha::Keep, nullptr);
-    Lap("Time taken to place the picture: ");
-
     const FrameBorder border =
         !kind.Animated && (item.ItemFlags & ItemFlagWhiteFrame) != 0 ? FrameBorder::White : FrameBorder::None;
+    // The picture is stretched once, into the image frame, and blended onto the surface from
+    // there: the same pixels as a stretch over the surface, since a stretch does not depend on
+    // where its rectangle lies, and transparent pixels leave the surface as it is.
+    PlacedImageFrame frame =
+        BuildImageFrame(MemImage, placed, border,
+                        m_trailer.ZoomRotate != 0 ? RotationRing::Transparent : RotationRing::None, std::move(ImageFrame));
+    Lap("Time taken to build the image frame: ");
+    Draw(surface, {placed.Left, placed.Top}, frame.Image, frame.Stretched, DrawMode::Blend);
     if (border == FrameBorder::White)
         DrawWhiteFrame(surface, placed);
-    PlacedImageFrame frame = BuildImageFrame(MemImage, placed, border,
-                                             m_trailer.ZoomRotate != 0 ? RotationRing::Transparent : RotationRing::None);
     ImageFrame = std::move(frame.Image);
     PictureRect = frame.PictureRect;
-    Lap("Time taken to build the image frame: ");
+    Lap("Time taken to place the picture: ");
 }
 
 bool Composer::LoadMask(std::int32_t index, Bitmap32& bitmap) const

@@ -129,9 +129,10 @@ void DrawWhiteFrame(Bitmap32& target, const Rect& rect)
 }
 
 PlacedImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, FrameBorder frameBorder,
-                                 RotationRing rotationRing)
+                                 RotationRing rotationRing, Bitmap32 reuse)
 {
     PlacedImageFrame frame;
+    frame.Image = std::move(reuse);
     frame.PictureRect = placed;
     const bool whiteFrame = frameBorder == FrameBorder::White;
     const int ring = rotationRing == RotationRing::Transparent ? 1 : 0;
@@ -143,12 +144,17 @@ PlacedImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, Fr
                              placed.Right + WhiteFrameWidth, placed.Bottom + WhiteFrameWidth};
     }
     frame.Image.SetSize(width, height);
-    frame.Image.Clear(0);
     const int inset = ring + border;
-    StretchDraw(frame.Image, {inset, inset, width - inset, height - inset}, picture, picture.BoundsRect(),
-                DrawMode::Opaque);
+    frame.Stretched = {inset, inset, width - inset, height - inset};
+    // Every pixel is written once: the stretch covers its rectangle, the outlines the frame,
+    // and only the ring is cleared.
+    if (picture.IsEmpty() || frame.Stretched.IsEmpty())
+        frame.Image.Clear(0);
+    StretchDraw(frame.Image, frame.Stretched, picture, picture.BoundsRect(), DrawMode::Opaque);
     for (int i = 0; i < border; ++i)
         DrawOutline(frame.Image, {ring + i, ring + i, width - ring - i, height - ring - i}, OpaqueWhite);
+    if (ring > 0)
+        DrawOutline(frame.Image, frame.Image.BoundsRect(), 0);
     return frame;
 }
 

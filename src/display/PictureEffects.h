@@ -62,13 +62,19 @@ void DrawOutline(Bitmap32& target, const Rect& rect, Color32 color);
 
 // The picture as placed, for the slide animation: `picture` stretched to `placed`'s size,
 // with the white frame when asked, and with zoomRotate a transparent one-pixel ring round
-// everything so turned edges stay smooth. pictureRect is `placed` grown by the frame.
+// everything so turned edges stay smooth. pictureRect is `placed` grown by the frame;
+// Stretched is where the stretched picture lies in Image, so the composition can blend it
+// from there instead of stretching it a second time. `reuse` lends its memory to Image
+// (the previous item's frame), so that a new picture of the same size writes into pages
+// the process already has.
 enum class FrameBorder { None, White };
 enum class RotationRing { None, Transparent };
 struct PlacedImageFrame {
     Bitmap32 Image;
     Rect PictureRect;
+    Rect Stretched;
 };
-PlacedImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, FrameBorder border, RotationRing ring);
+PlacedImageFrame BuildImageFrame(const Bitmap32& picture, const Rect& placed, FrameBorder border, RotationRing ring,
+                                 Bitmap32 reuse = {});
 
 }  // namespace lumivane

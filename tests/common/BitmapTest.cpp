@@ -98,6 +98,23 @@ TEST(Bitmap32, PagesOfItsOwnHoldNoMoreThanThePicture)
     }
 }
 
+// Showing an item frees and makes screen-sized pictures of the same size; the next one
+// writes into the pages of the last freed instead of fresh ones, and a picture of another
+// size never gets them.
+TEST(Bitmap32, AFreedScreenSizedPictureLendsItsPagesToTheNextOfItsSize)
+{
+    Bitmap32 shown(1920, 1080);
+    const Color32* pages = shown.Bits();
+    shown = Bitmap32{};
+    Bitmap32 other(1920, 1200);
+    EXPECT_NE(other.Bits(), pages);
+    Bitmap32 next(1920, 1080);
+    EXPECT_EQ(next.Bits(), pages);
+    Bitmap32 again(1920, 1080);
+    EXPECT_NE(again.Bits(), pages);
+    EXPECT_EQ(next.Capacity(), 1920u * 1080u);
+}
+
 TEST(Bitmap32, SetAlphaKeepsTheColourChannels)
 {
     Bitmap32 bitmap(2, 1);

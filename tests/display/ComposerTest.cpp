@@ -293,6 +293,13 @@ TEST_P(LargeJpegModes, AreDecodedAtTheShownScaleAndPlacedByTheirOwnSize)
     const Rect visible = c.Expected.Intersected(shown.BoundsRect());
     const int y = (visible.Top + visible.Bottom) / 2;
     EXPECT_LT(RedOf(shown.Pixel(visible.Left, y)), RedOf(shown.Pixel(visible.Right - 1, y)));
+    // Pixel for pixel the decoded picture stretched into its place over the background, also
+    // where the place reaches past the screen's edges.
+    Bitmap32 expected(shown.Width(), shown.Height());
+    expected.Clear(Background);
+    Bitmap32 decoded = composer->MemImage;
+    BlendStretchDraw(decoded, expected, c.Expected, StretchResult::Blend, SourceAlpha::Keep, nullptr);
+    EXPECT_EQ(shown, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LargeJpegModes,
