@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config dpkg-dev file
   qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6 libgl-dev libxkbcommon-dev
-  libx11-dev libxext-dev zlib1g-dev liblzma-dev libturbojpeg0-dev
+  libx11-dev libxext-dev libxcb-shm0-dev zlib1g-dev liblzma-dev libturbojpeg0-dev
   qt6-webengine-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick procps

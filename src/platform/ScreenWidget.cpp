@@ -1,11 +1,19 @@
 #include "platform/ScreenWidget.h"
 
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+#include <string>
 #include <utility>
+
+#if LUMIVANE_HAVE_X11
+#include <QtGui/qguiapplication_platform.h>
+// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
+#include <X11/Xlib.h>
+#endif
 
 namespace lumivane {
 
@@ -17,6 +25,17 @@ QImage Wrap(const Bitmap32& bitmap)
     return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
                   static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
 }
+// The X display the toolkit's windows are on (empty: $DISPLAY's).
+std::string ToolkitDisplayName()
+{
+#if LUMIVANE_HAVE_X11
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (Display* display = x11->display())
+            return DisplayString(display);
+#endif
+    return {};
+}
+
 }  // namespace
 
 void PaintBitmap(QPainter& painter, const Bitmap32& bitmap)
@@ -130,12 +149,48 @@ void FramePresenter::Show(const Bitmap32& frame, const Decoration& decorate, con
     m_parts = nullptr;
     // A hidden window paints nothing; its first paint then needs its usual picture.
     m_holding = m_painted;
-    if (m_painted)
+    if (m_painted) {
         m_heldSize = m_window.size();
+        m_directShown = false;
+    }
+}
+
+bool FramePresenter::PresentDirectly(const Bitmap32& frame, const Decoration& decorate, const Composition& compose)
+{
+    const Size area{m_window.width(), m_window.height()};
+    if (m_directRefused || frame.GetSize() != area || !m_window.isWindow() || !m_window.isVisible())
+        return false;
+    if (!m_direct || m_direct->GetSize() != area) {
+        m_direct.reset();
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            m_direct = SharedMemoryOutput::Open(ToolkitDisplayName(), m_window.winId(), area);
+        if (!m_direct) {
+            m_directRefused = true;
+            m_directShown = false;
+            return false;
+        }
+    }
+    Bitmap32& target = m_direct->Target();
+    compose(target);
+    if (decorate)
+        decorate(target);
+    if (!m_direct->Put()) {
+        m_direct.reset();
+        m_directRefused = true;
+        m_directShown = false;
+        return false;
+    }
+    // The back buffer no longer holds what the window shows.
+    m_directShown = true;
+    m_holding = false;
+    m_decorated.reset();
+    return true;
 }
 
 void FramePresenter::Present(Bitmap32& frame, const Decoration& decorate, const Composition& compose)
 {
+    if (PresentDirectly(frame, decorate, compose))
+        return;
     m_compose = &compose;
     m_composeTarget = &frame;
     Present(frame, decorate);
@@ -145,6 +200,16 @@ void FramePresenter::Present(Bitmap32& frame, const Decoration& decorate, const 
 
 bool FramePresenter::Paint()
 {
+    if (m_directShown && m_direct) {
+        // What the back buffer sends next must not be overtaken by a frame of ours.
+        m_direct->Finish();
+        if (!m_frame && m_window.size() == QSize(m_direct->GetSize().Width, m_direct->GetSize().Height)) {
+            // A paint between frames (an exposure): the window shows our last frame again.
+            QPainter painter(&m_window);
+            PaintBitmap(painter, m_direct->Shown());
+            return true;
+        }
+    }
     if (!m_frame) {
         // Only the back buffer holds the last frame: a paint of the window into anything
         // else (a grab) paints the window's usual picture.
@@ -200,6 +265,9 @@ bool FramePresenter::Paint()
 
 void FramePresenter::Stop()
 {
+    m_direct.reset();
+    m_directRefused = false;
+    m_directShown = false;
     m_holding = false;
     m_decorated.reset();
     m_copy = Bitmap32{};

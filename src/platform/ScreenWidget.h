@@ -3,11 +3,13 @@
 #include <QWidget>
 #include <QRect>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/Bitmap32.h"
 #include "common/Geometry.h"
+#include "platform/SharedMemoryOutput.h"
 
 class QPainter;
 
@@ -45,9 +47,10 @@ public:
 
     // Paints frame with decorate's drawing over it and shows it before returning.
     void Present(const Bitmap32& frame, const Decoration& decorate);
-    // The same for a frame that compose writes whole: it is composed straight into the back
-    // buffer (no copy at all), or into frame when the back buffer cannot take it and then
-    // painted from there.
+    // The same for a frame that compose writes whole: it is composed straight into shared
+    // memory that goes to the X server (SharedMemoryOutput), or else into the back buffer
+    // (no copy at all either way), or into frame when neither can take it and then painted
+    // from there.
     void Present(Bitmap32& frame, const Decoration& decorate, const Composition& compose);
     // The same for a frame of which only `changed` may differ from the frame presented
     // before: while the back buffer still holds that one, only the changed parts and those
@@ -60,11 +63,13 @@ public:
     // The window paints its usual picture again from its next paint on.
     void Stop();
     // Since the last Stop, frames were presented.
-    bool Presenting() const { return m_holding; }
+    bool Presenting() const { return m_holding || m_directShown; }
 
 private:
     // One repaint of the frame: the whole window, or only `parts` of it.
     void Show(const Bitmap32& frame, const Decoration& decorate, const std::vector<QRect>* parts);
+    // A composed frame through the output of our own; false when it cannot go that way.
+    bool PresentDirectly(const Bitmap32& frame, const Decoration& decorate, const Composition& compose);
 
     QWidget& m_window;
     const Bitmap32* m_frame = nullptr;
@@ -78,6 +83,10 @@ private:
     // What the decoration of the last frame presented covered, when it is known.
     std::optional<Rect> m_decorated;
     Bitmap32 m_copy;  // the frame and its decoration, where the back buffer cannot take them
+    // Composed frames' own way to the screen, for one run of frames (until Stop).
+    std::unique_ptr<SharedMemoryOutput> m_direct;
+    bool m_directRefused = false;  // the window or the server cannot take it: not tried again
+    bool m_directShown = false;    // the window shows the output's last frame, not the back buffer's
 };
 
 // A borderless window that shows whatever bitmap its source returns, and black when the
