@@ -1,19 +1,18 @@
 #include "platform/ScreenWidget.h"
 
+#include "common/Draw.h"
+
 #include <QBackingStore>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+#include <QWindow>
 #include <string>
 #include <utility>
 
-#if LUMIVANE_HAVE_X11
-#include <QtGui/qguiapplication_platform.h>
-// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
-#include <X11/Xlib.h>
-#endif
 
 namespace lumivane {
 
@@ -25,16 +24,25 @@ QImage Wrap(const Bitmap32& bitmap)
     return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
                   static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
 }
-// The X display the toolkit's windows are on (empty: $DISPLAY's).
-std::string ToolkitDisplayName()
-{
-#if LUMIVANE_HAVE_X11
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        if (Display* display = x11->display())
-            return DisplayString(display);
-#endif
-    return {};
-}
+// The toolkit answers an exposure of a window it has nothing new to paint for by sending
+// its back buffer again, which does not hold the frames that went past it. While they show,
+// an exposure makes the window paint instead (FramePresenter::Paint then shows the last
+// frame again).
+class RepaintOnExpose : public QObject {
+public:
+    RepaintOnExpose(QWidget& window, const bool& ownFrameShown) : m_window(window), m_ownFrameShown(ownFrameShown) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && m_ownFrameShown)
+            m_window.update();
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    const bool& m_ownFrameShown;
+};
 
 }  // namespace
 
@@ -82,12 +90,24 @@ Bitmap32 BackBufferOf(QWidget& window)
 
 void FramePresenter::Present(const Bitmap32& frame, const Decoration& decorate)
 {
+    const AreaDecoration everywhere = [&](Bitmap32& shown) {
+        if (decorate)
+            decorate(shown);
+        return shown.BoundsRect();
+    };
+    if (PresentCopyDirectly(frame, everywhere, nullptr)) {
+        // What the decoration covered is not known.
+        m_decorated.reset();
+        return;
+    }
     m_decorated.reset();
     Show(frame, decorate, nullptr);
 }
 
 void FramePresenter::Present(const Bitmap32& frame, const AreaDecoration& decorate, const std::vector<Rect>& changed)
 {
+    if (PresentCopyDirectly(frame, decorate, &changed))
+        return;
     std::optional<Rect> drawn;
     const Decoration recording = [&](Bitmap32& shown) {
         if (decorate)
@@ -155,36 +175,90 @@ void FramePresenter::Show(const Bitmap32& frame, const Decoration& decorate, con
     }
 }
 
-bool FramePresenter::PresentDirectly(const Bitmap32& frame, const Decoration& decorate, const Composition& compose)
+SharedMemoryOutput* FramePresenter::DirectOutputFor(const Bitmap32& frame)
 {
     const Size area{m_window.width(), m_window.height()};
     if (m_directRefused || frame.GetSize() != area || !m_window.isWindow() || !m_window.isVisible())
-        return false;
+        return nullptr;
     if (!m_direct || m_direct->GetSize() != area) {
         m_direct.reset();
+        m_directShown = false;
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            m_direct = SharedMemoryOutput::Open(ToolkitDisplayName(), m_window.winId(), area);
+            m_direct = SharedMemoryOutput::Open(SharedMemoryOutput::ToolkitDisplay(), m_window.winId(), area);
         if (!m_direct) {
+            m_directRefused = true;
+        } else if (!m_exposeWatch && m_window.windowHandle()) {
+            m_exposeWatch = std::make_unique<RepaintOnExpose>(m_window, m_directShown);
+            m_window.windowHandle()->installEventFilter(m_exposeWatch.get());
+        }
+    }
+    if (m_direct && !m_directShown)
+        SharedMemoryOutput::WaitForToolkitRequests();
+    return m_direct.get();
+}
+
+bool FramePresenter::PutDirectly(const std::vector<Rect>& parts)
+{
+    for (const Rect& part : parts) {
+        if (!m_direct->Put(part)) {
+            // The frame goes the toolkit's way, whole, and so do the ones after it.
+            m_direct.reset();
             m_directRefused = true;
             m_directShown = false;
             return false;
         }
     }
-    Bitmap32& target = m_direct->Target();
-    compose(target);
-    if (decorate)
-        decorate(target);
-    if (!m_direct->Put()) {
-        m_direct.reset();
-        m_directRefused = true;
-        m_directShown = false;
-        return false;
-    }
     // The back buffer no longer holds what the window shows.
     m_directShown = true;
     m_holding = false;
-    m_decorated.reset();
     return true;
+}
+
+bool FramePresenter::PresentDirectly(const Bitmap32& frame, const Decoration& decorate, const Composition& compose)
+{
+    SharedMemoryOutput* output = DirectOutputFor(frame);
+    if (!output)
+        return false;
+    Bitmap32& target = output->Target();
+    compose(target);
+    if (decorate)
+        decorate(target);
+    m_decorated.reset();
+    return PutDirectly({target.BoundsRect()});
+}
+
+bool FramePresenter::PresentCopyDirectly(const Bitmap32& frame, const AreaDecoration& decorate,
+                                         const std::vector<Rect>* changed)
+{
+    SharedMemoryOutput* output = DirectOutputFor(frame);
+    if (!output)
+        return false;
+    // Only the parts that changed while the output still shows the frame before, and where
+    // the decoration lay, which shows the frame again before the decoration is drawn anew.
+    const bool partial = changed && m_directShown && m_decorated;
+    Bitmap32& target = output->Target();
+    std::vector<Rect> parts;
+    const auto add = [&](const Rect& r) {
+        const Rect part = r.Intersected(target.BoundsRect());
+        if (!part.IsEmpty())
+            parts.push_back(part);
+    };
+    if (partial) {
+        for (const Rect& r : *changed)
+            add(r);
+        add(*m_decorated);
+    } else {
+        add(target.BoundsRect());
+    }
+    if (parts.empty())
+        return true;
+    for (const Rect& part : parts)
+        Draw(target, {part.Left, part.Top}, frame, part, DrawMode::Opaque);
+    const Rect drawn = decorate ? decorate(target) : Rect{};
+    if (partial)
+        add(drawn);
+    m_decorated = drawn;
+    return PutDirectly(parts);
 }
 
 void FramePresenter::Present(Bitmap32& frame, const Decoration& decorate, const Composition& compose)

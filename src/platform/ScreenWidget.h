@@ -68,8 +68,13 @@ public:
 private:
     // One repaint of the frame: the whole window, or only `parts` of it.
     void Show(const Bitmap32& frame, const Decoration& decorate, const std::vector<QRect>* parts);
-    // A composed frame through the output of our own; false when it cannot go that way.
+    // Frames through the output of our own (SharedMemoryOutput); false when they cannot go
+    // that way. A composed one, and one copied from `frame`: whole, or only where it changed
+    // (`changed`) and where the decoration lies.
     bool PresentDirectly(const Bitmap32& frame, const Decoration& decorate, const Composition& compose);
+    bool PresentCopyDirectly(const Bitmap32& frame, const AreaDecoration& decorate, const std::vector<Rect>* changed);
+    SharedMemoryOutput* DirectOutputFor(const Bitmap32& frame);
+    bool PutDirectly(const std::vector<Rect>& parts);
 
     QWidget& m_window;
     const Bitmap32* m_frame = nullptr;
@@ -87,6 +92,7 @@ private:
     std::unique_ptr<SharedMemoryOutput> m_direct;
     bool m_directRefused = false;  // the window or the server cannot take it: not tried again
     bool m_directShown = false;    // the window shows the output's last frame, not the back buffer's
+    std::unique_ptr<QObject> m_exposeWatch;  // on the window's handle while the presenter lives
 };
 
 // A borderless window that shows whatever bitmap its source returns, and black when the

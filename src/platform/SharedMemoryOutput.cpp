@@ -3,14 +3,40 @@
 #include <cstdlib>
 #include <utility>
 
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
 #if LUMIVANE_HAVE_XCB_SHM
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #endif
+#if LUMIVANE_HAVE_X11
+// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
+#include <X11/Xlib.h>
+#endif
 
 namespace lumivane {
+
+std::string SharedMemoryOutput::ToolkitDisplay()
+{
+#if LUMIVANE_HAVE_X11
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (Display* display = x11->display())
+            return DisplayString(display);
+#endif
+    return {};
+}
+
+void SharedMemoryOutput::WaitForToolkitRequests()
+{
+#if LUMIVANE_HAVE_XCB_SHM
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t* connection = x11->connection())
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+#endif
+}
 
 #if LUMIVANE_HAVE_XCB_SHM
 
@@ -163,15 +189,20 @@ Bitmap32& SharedMemoryOutput::Target()
     return m_target;
 }
 
-bool SharedMemoryOutput::Put()
+bool SharedMemoryOutput::Put(const Rect& area)
 {
     Connection& c = *m_connection;
     if (c.Failed)
         return false;
-    const auto width = static_cast<std::uint16_t>(m_target.Width());
-    const auto height = static_cast<std::uint16_t>(m_target.Height());
-    xcb_shm_put_image(c.X, c.Window, c.Gc, width, height, 0, 0, width, height, 0, 0, 24,
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, 1, c.Segment, 0);
+    const Rect part = area.Intersected(m_target.BoundsRect());
+    if (part.IsEmpty())
+        return true;
+    const auto x = static_cast<std::uint16_t>(part.Left);
+    const auto y = static_cast<std::uint16_t>(part.Top);
+    xcb_shm_put_image(c.X, c.Window, c.Gc, static_cast<std::uint16_t>(m_target.Width()),
+                      static_cast<std::uint16_t>(m_target.Height()), x, y, static_cast<std::uint16_t>(part.Width()),
+                      static_cast<std::uint16_t>(part.Height()), static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 1, c.Segment, 0);
     if (xcb_flush(c.X) <= 0) {
         c.Failed = true;
         return false;
@@ -179,6 +210,8 @@ bool SharedMemoryOutput::Put()
     ++c.Pending;
     return true;
 }
+
+bool SharedMemoryOutput::Put() { return Put(m_target.BoundsRect()); }
 
 void SharedMemoryOutput::Finish() { m_connection->WaitForAll(); }
 
@@ -192,6 +225,7 @@ std::unique_ptr<SharedMemoryOutput> SharedMemoryOutput::Open(const std::string&,
 }
 Bitmap32& SharedMemoryOutput::Target() { return m_target; }
 bool SharedMemoryOutput::Put() { return false; }
+bool SharedMemoryOutput::Put(const Rect&) { return false; }
 void SharedMemoryOutput::Finish() {}
 
 #endif

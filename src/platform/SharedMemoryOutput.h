@@ -21,6 +21,13 @@ namespace lumivane {
 // the toolkit's way.
 class SharedMemoryOutput {
 public:
+    // The X display the toolkit's windows are on (empty: $DISPLAY's, or not X11).
+    static std::string ToolkitDisplay();
+    // Waits until the X server has handled everything the toolkit sent, so that a frame of
+    // ours that follows the toolkit's frames cannot overtake them (the server reads the two
+    // connections in no set order).
+    static void WaitForToolkitRequests();
+
     // A window of `size` on the display named (empty: $DISPLAY's). Nothing when there is no
     // such display, or the window or the server does not suit.
     static std::unique_ptr<SharedMemoryOutput> Open(const std::string& display, unsigned long window, Size size);
@@ -33,9 +40,10 @@ public:
     Bitmap32& Target();
     // What the window shows of ours: the last frame put (the alpha byte is not shown).
     const Bitmap32& Shown() const { return m_target; }
-    // The picture goes to the window, whole. False once the connection has failed; the
-    // output is then of no further use.
+    // The picture goes to the window: whole, or only `area` of it. False once the connection
+    // has failed; the output is then of no further use.
     bool Put();
+    bool Put(const Rect& area);
     // Waits until the server has read every frame put, so that what the toolkit draws into
     // the window afterwards is not overtaken by one of ours.
     void Finish();
