@@ -44,6 +44,18 @@ private:
     const bool& m_ownFrameShown;
 };
 
+// Widgets inside the window (a toolbar) are drawn into its back buffer only: frames sent
+// past it would cover them.
+bool HasVisibleChildWidget(const QWidget& window)
+{
+    for (const QObject* child : window.children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget && !widget->isWindow() && widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void PaintBitmap(QPainter& painter, const Bitmap32& bitmap)
@@ -178,7 +190,8 @@ void FramePresenter::Show(const Bitmap32& frame, const Decoration& decorate, con
 SharedMemoryOutput* FramePresenter::DirectOutputFor(const Bitmap32& frame)
 {
     const Size area{m_window.width(), m_window.height()};
-    if (m_directRefused || frame.GetSize() != area || !m_window.isWindow() || !m_window.isVisible())
+    if (m_directRefused || frame.GetSize() != area || !m_window.isWindow() || !m_window.isVisible()
+        || HasVisibleChildWidget(m_window))
         return nullptr;
     if (!m_direct || m_direct->GetSize() != area) {
         m_direct.reset();

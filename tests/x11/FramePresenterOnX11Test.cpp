@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
+#include <QPalette>
+#include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <vector>
 
@@ -76,9 +79,12 @@ protected:
         ASSERT_TRUE(WaitUntil(
             [&] {
                 QApplication::processEvents();
+                // Viewable for the server, and known to be so by the toolkit, which paints
+                // only then.
                 XWindowAttributes attributes;
                 return XGetWindowAttributes(g_server->Connection(), m_window->winId(), &attributes)
-                       && attributes.map_state == IsViewable;
+                       && attributes.map_state == IsViewable && m_window->windowHandle()
+                       && m_window->windowHandle()->isExposed();
             },
             kStartMs));
         m_window->repaint();
@@ -217,6 +223,35 @@ TEST_F(FramePresenterOnX11Test, AComposedFrameGoesStraightToTheWindowAndTheToolk
     Bitmap32 flat(W, H);
     flat.Clear(0xFF336699u);
     EXPECT_TRUE(ShowsEventually(flat));
+    presenter.Stop();
+}
+
+// A widget inside the window (the presentation's toolbar) stays over the frames: they go
+// the toolkit's way while it shows, and past it again once it is gone.
+TEST_F(FramePresenterOnX11Test, AWidgetInsideTheWindowStaysOverTheFrames)
+{
+    QWidget toolbar(m_window.get());
+    toolbar.setGeometry(0, 0, 16, 8);
+    toolbar.setAutoFillBackground(true);
+    QPalette palette = toolbar.palette();
+    palette.setColor(QPalette::Window, QColor(0x00, 0x80, 0x00));
+    toolbar.setPalette(palette);
+    toolbar.show();
+
+    FramePresenter& presenter = m_window->Presenter();
+    const Bitmap32 first = Striped(0x000000FFu);
+    presenter.Present(first, FramePresenter::AreaDecoration{}, {first.BoundsRect()});
+    Bitmap32 expected = first;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            expected.SetPixel(x, y, 0xFF008000u);
+    EXPECT_TRUE(ShowsEventually(expected));
+
+    toolbar.hide();
+    const Bitmap32 second = Striped(0x0000FF00u);
+    presenter.Present(second, FramePresenter::AreaDecoration{}, {Rect{0, 0, 32, 16}});
+    // The first frame past the toolkit after its own is sent whole.
+    EXPECT_TRUE(ShowsEventually(second));
     presenter.Stop();
 }
 
