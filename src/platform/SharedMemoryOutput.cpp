@@ -7,8 +7,8 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #if LUMIVANE_HAVE_XCB_SHM
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #endif
@@ -86,6 +86,7 @@ struct SharedMemoryOutput::Connection {
     xcb_shm_seg_t Segment = 0;
     std::uint8_t CompletionEvent = 0;
     void* Memory = nullptr;
+    std::size_t Bytes = 0;
     int Pending = 0;  // frames put whose completion (or error) has not come yet
     bool Failed = false;
 
@@ -102,7 +103,7 @@ struct SharedMemoryOutput::Connection {
         if (X)
             xcb_disconnect(X);
         if (Memory)
-            shmdt(Memory);
+            munmap(Memory, Bytes);
     }
 
     // Every frame put ends in a completion event, or in an error when the window has gone.
@@ -157,22 +158,31 @@ std::unique_ptr<SharedMemoryOutput> SharedMemoryOutput::Open(const std::string& 
         || !IsBitmapVisual(setup, attributes->visual))
         return nullptr;
 
-    const std::size_t bytes = static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height) * 4;
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0)
+    // The memory goes to the server as a file descriptor (MIT-SHM 1.2), which names this very
+    // memory wherever the server runs; a System V segment's number would mean another
+    // segment to a server in another namespace. A server that cannot take descriptors
+    // (an older one, or one across the network) gets nothing.
+    const auto version = Owned(xcb_shm_query_version_reply(c.X, xcb_shm_query_version(c.X), nullptr));
+    if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 2))
         return nullptr;
-    c.Memory = shmat(id, nullptr, 0);
-    if (c.Memory == reinterpret_cast<void*>(-1)) {
-        c.Memory = nullptr;
-        shmctl(id, IPC_RMID, nullptr);
+    c.Bytes = static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height) * 4;
+    const int fd = memfd_create("lumivane-frame", MFD_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (ftruncate(fd, static_cast<off_t>(c.Bytes)) != 0) {
+        close(fd);
         return nullptr;
     }
+    void* memory = mmap(nullptr, c.Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    c.Memory = memory;
     c.Segment = xcb_generate_id(c.X);
-    xcb_generic_error_t* error = xcb_request_check(c.X, xcb_shm_attach_checked(c.X, c.Segment, id, 0));
-    // Both sides have attached (or the server never will): the segment goes with the last
-    // detach, also when this process ends without one.
-    shmctl(id, IPC_RMID, nullptr);
-    if (error) {
+    // The connection sends the descriptor and closes it.
+    xcb_generic_error_t* error = xcb_request_check(c.X, xcb_shm_attach_fd_checked(c.X, c.Segment, fd, 0));
+    if (error || xcb_connection_has_error(c.X)) {
         std::free(error);
         c.Segment = 0;
         return nullptr;
