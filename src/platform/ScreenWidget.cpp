@@ -13,7 +13,6 @@
 #include <string>
 #include <utility>
 
-
 namespace lumivane {
 
 namespace {
@@ -24,6 +23,7 @@ QImage Wrap(const Bitmap32& bitmap)
     return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
                   static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
 }
+
 // The toolkit answers an exposure of a window it has nothing new to paint for by sending
 // its back buffer again, which does not hold the frames that went past it. While they show,
 // an exposure makes the window paint instead (FramePresenter::Paint then shows the last

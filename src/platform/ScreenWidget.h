@@ -26,13 +26,16 @@ void PaintBitmap(QPainter& painter, const Bitmap32& bitmap, Size area);
 // plain 32-bit image of exactly the window's size.
 Bitmap32 BackBufferOf(QWidget& window);
 
-// Shows a stream of frames (a transition's) in a window with one copy each: the frame is
-// painted straight into the window's back buffer, what lies over it (the overlays) is drawn
-// on the back buffer itself, and the back buffer goes to the screen. The frame's owner may
-// change the frame as soon as Present returns. Between frames the back buffer still holds
-// the last one, so a paint in between shows it again without the frame. Where the back
-// buffer cannot be drawn on in place, the frame is copied into a picture of the presenter's
-// own, drawn on there, and painted from it.
+// Shows a stream of frames (a transition's) in a window with one copy each. On X11 the
+// frame goes into shared memory of the presenter's own (SharedMemoryOutput), what lies over
+// it (the overlays) is drawn there, and that goes to the window past the toolkit; after the
+// first frame only what changed and the overlays' places are copied and sent. Elsewhere,
+// and while a widget shows inside the window, the frame is painted straight into the
+// window's back buffer, the overlays are drawn on the back buffer itself, and the back
+// buffer goes to the screen. The frame's owner may change the frame as soon as Present
+// returns. Between frames the window's paints show the last frame again without the frame.
+// Where the back buffer cannot be drawn on in place, the frame is copied into a picture of
+// the presenter's own, drawn on there, and painted from it.
 class FramePresenter {
 public:
     using Decoration = std::function<void(Bitmap32& frame)>;
@@ -88,7 +91,7 @@ private:
     // What the decoration of the last frame presented covered, when it is known.
     std::optional<Rect> m_decorated;
     Bitmap32 m_copy;  // the frame and its decoration, where the back buffer cannot take them
-    // Composed frames' own way to the screen, for one run of frames (until Stop).
+    // The frames' own way to the screen, for one run of frames (until Stop).
     std::unique_ptr<SharedMemoryOutput> m_direct;
     bool m_directRefused = false;  // the window or the server cannot take it: not tried again
     bool m_directShown = false;    // the window shows the output's last frame, not the back buffer's
