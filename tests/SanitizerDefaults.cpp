@@ -10,7 +10,8 @@ extern "C" {
 // monitor and of the players), for every program that plays a sound or asks which formats
 // can be played; GStreamer's SRT plugin loads libsrt, which does the same. One of them, an
 // error text of GStreamer's Vulkan probe, shows only libc's vasprintf in its short stack;
-// this code base calls no vasprintf.
+// this code base calls no vasprintf. Qt's X11 platform talks to the session bus through
+// libdbus, which keeps what it read from the bus to the end as well.
 const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
@@ -23,7 +24,8 @@ const char* __lsan_default_suppressions()
            "leak:libpulse.so\n"
            "leak:libpulsecommon\n"
            "leak:libsrt-gnutls.so\n"
-           "leak:__vasprintf_internal\n";
+           "leak:__vasprintf_internal\n"
+           "leak:libdbus-1.so\n";
 }
 
 // Where undefined behaviour was found is only half of it: how the program got there too.
