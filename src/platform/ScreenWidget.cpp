@@ -210,9 +210,9 @@ SharedMemoryOutput* FramePresenter::DirectOutputFor(const Bitmap32& frame)
     return m_direct.get();
 }
 
-bool FramePresenter::PutDirectly(const std::vector<Rect>& parts)
+bool FramePresenter::PutDirectly()
 {
-    for (const Rect& part : parts) {
+    for (const Rect& part : m_directParts) {
         if (!m_direct->Put(part)) {
             // The frame goes the toolkit's way, whole, and so do the ones after it.
             m_direct.reset();
@@ -237,7 +237,8 @@ bool FramePresenter::PresentDirectly(const Bitmap32& frame, const Decoration& de
     if (decorate)
         decorate(target);
     m_decorated.reset();
-    return PutDirectly({target.BoundsRect()});
+    m_directParts.assign(1, target.BoundsRect());
+    return PutDirectly();
 }
 
 bool FramePresenter::PresentCopyDirectly(const Bitmap32& frame, const AreaDecoration& decorate,
@@ -250,7 +251,8 @@ bool FramePresenter::PresentCopyDirectly(const Bitmap32& frame, const AreaDecora
     // the decoration lay, which shows the frame again before the decoration is drawn anew.
     const bool partial = changed && m_directShown && m_decorated;
     Bitmap32& target = output->Target();
-    std::vector<Rect> parts;
+    std::vector<Rect>& parts = m_directParts;
+    parts.clear();
     const auto add = [&](const Rect& r) {
         const Rect part = r.Intersected(target.BoundsRect());
         if (!part.IsEmpty())
@@ -271,7 +273,7 @@ bool FramePresenter::PresentCopyDirectly(const Bitmap32& frame, const AreaDecora
     if (partial)
         add(drawn);
     m_decorated = drawn;
-    return PutDirectly(parts);
+    return PutDirectly();
 }
 
 void FramePresenter::Present(Bitmap32& frame, const Decoration& decorate, const Composition& compose)

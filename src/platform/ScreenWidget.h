@@ -77,7 +77,8 @@ private:
     bool PresentDirectly(const Bitmap32& frame, const Decoration& decorate, const Composition& compose);
     bool PresentCopyDirectly(const Bitmap32& frame, const AreaDecoration& decorate, const std::vector<Rect>* changed);
     SharedMemoryOutput* DirectOutputFor(const Bitmap32& frame);
-    bool PutDirectly(const std::vector<Rect>& parts);
+    // Puts m_directParts of the output's picture.
+    bool PutDirectly();
 
     QWidget& m_window;
     const Bitmap32* m_frame = nullptr;
@@ -96,6 +97,7 @@ private:
     bool m_directRefused = false;  // the window or the server cannot take it: not tried again
     bool m_directShown = false;    // the window shows the output's last frame, not the back buffer's
     std::unique_ptr<QObject> m_exposeWatch;  // on the window's handle while the presenter lives
+    std::vector<Rect> m_directParts;         // what the frame being presented sends, kept for the next
 };
 
 // A borderless window that shows whatever bitmap its source returns, and black when the
